@@ -1,0 +1,1 @@
+// Filled by the software mixer and audio output.

@@ -1,0 +1,262 @@
+// The .mrv song file: "Mrv-01", a 108-byte little-endian header, then per track with events
+// five parallel arrays (pos, key, length, volume, pan) in list order.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "song/song.h"
+#include "song/song_file_format.h"
+#include "song/song_messages.h"
+
+namespace {
+
+void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+void PutS32(uint8_t* p, int32_t v) {
+  const uint32_t u = uint32_t(v);
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(u >> (8 * i));
+}
+
+uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+int32_t GetS32(const uint8_t* p) {
+  return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+                 (uint32_t(p[3]) << 24));
+}
+
+void ShowMessage(const Song& song, const char* text, const char* caption) {
+  if (song.hooks.message_box) song.hooks.message_box(text, caption);
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Opens a new, empty temporary file beside `target`, created with the usual permissions
+// (0666 less the umask). Returns the descriptor, or -1.
+int CreateTemporaryBeside(const std::string& target, std::string& temp_path) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_path = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Writes `bytes` to `path` so that the previous file stays whole until the new one is
+// complete on disk: temporary file, sync, rename over the target.
+bool ReplaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string temp_path;
+  const int fd = CreateTemporaryBeside(path, temp_path);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  struct stat old_file;
+  if (ok && ::stat(path.c_str(), &old_file) == 0) {
+    if (!S_ISREG(old_file.st_mode)) ok = false;  // never replace a folder or device
+    else ::fchmod(fd, old_file.st_mode & 07777);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(temp_path.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp_path.c_str());
+    return false;
+  }
+  const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);  // makes the rename itself durable; best effort
+    ::close(dir);
+  }
+  return true;
+}
+
+// Reads at most `limit` bytes of `path`. False when the file cannot be opened or read.
+bool ReadFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out.resize(limit);
+  const size_t got = std::fread(out.data(), 1, limit, f);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  out.resize(got);
+  return !failed;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeSongFile(const Song& song) {
+  int counts[TRACK_COUNT];
+  size_t total = 0;
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    counts[t] = song.CountEvents(t);
+    total += size_t(counts[t]);
+  }
+  std::vector<uint8_t> bytes(SONG_FILE_HEADER_END + SONG_FILE_EVENT_BYTES * total);
+  uint8_t* p = bytes.data();
+  std::memcpy(p, SONG_FILE_MAGIC, SONG_FILE_MAGIC_SIZE);
+  PutU16(p + 6, song.wait_ms);
+  p[8] = song.beats_per_bar;
+  p[9] = song.steps_per_beat;
+  PutS32(p + 10, song.loop_start);
+  PutS32(p + 14, song.loop_end);
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    uint8_t* entry = p + SONG_FILE_TRACKS_OFFSET + SONG_FILE_TRACK_SIZE * t;
+    PutU16(entry, song.tracks[t].settings.freq_adjust);
+    entry[2] = song.tracks[t].settings.wave_index;
+    entry[3] = 0;
+    PutU16(entry + 4, uint16_t(counts[t]));
+  }
+  uint8_t* out = p + SONG_FILE_HEADER_END;
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    const size_t n = size_t(counts[t]);
+    if (n == 0) continue;
+    uint8_t* pos = out;
+    uint8_t* key = pos + 4 * n;
+    uint8_t* length = key + n;
+    uint8_t* volume = length + n;
+    uint8_t* pan = volume + n;
+    for (const NoteEvent* e = song.tracks[t].head; e; e = e->next) {
+      PutS32(pos, e->pos);
+      pos += 4;
+      *key++ = e->key;
+      *length++ = e->length;
+      *volume++ = e->volume;
+      *pan++ = e->pan;
+    }
+    out += SONG_FILE_EVENT_BYTES * n;
+  }
+  return bytes;
+}
+
+int Song::Save() {
+  if (!ReplaceFileContents(song_path, EncodeSongFile(*this))) {
+    ShowMessage(*this, MSG_FILE_ACCESS, CAPTION_SAVE);
+    return 0;
+  }
+  return 1;
+}
+
+SongFileCheck CheckSongFile(const uint8_t* data, size_t size, const Song& song,
+                            SongFileLayout* layout) {
+  if (size < SONG_FILE_MAGIC_SIZE || std::memcmp(data, SONG_FILE_MAGIC, 4) != 0)
+    return SongFileCheck::BAD_MAGIC;
+  if (size < SONG_FILE_HEADER_END) return SongFileCheck::TRUNCATED;
+  if (data[8] == 0 || data[9] == 0) return SongFileCheck::BAD_GRID;
+
+  size_t offset = SONG_FILE_HEADER_END;
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    const uint8_t* entry = data + SONG_FILE_TRACKS_OFFSET + SONG_FILE_TRACK_SIZE * t;
+    const int wave_max = t < MELODY_TRACK_COUNT ? MELODY_WAVE_MAX : DRUM_WAVE_MAX;
+    if (entry[2] > wave_max) return SongFileCheck::BAD_WAVE;
+    const size_t n = GetU16(entry + 4);
+    const size_t capacity = song.tracks[t].HasPool() ? song.tracks[t].pool.capacity : 0;
+    if (n > song.note_capacity || n > capacity) return SongFileCheck::TOO_MANY_EVENTS;
+    if (layout) {
+      layout->counts[t] = int(n);
+      layout->offsets[t] = offset;
+    }
+    if (n == 0) continue;
+    if (size - offset < SONG_FILE_EVENT_BYTES * n) return SongFileCheck::TRUNCATED;
+    const uint8_t* pos = data + offset;
+    const uint8_t* key = pos + 4 * n;
+    const uint8_t* length = key + n;
+    const uint8_t* pan = length + 2 * n;
+    for (size_t i = 0; i < n; ++i) {
+      if (length[i] == 0) return SongFileCheck::BAD_EVENT;
+      if (key[i] >= KEY_COUNT && key[i] != UNSET) return SongFileCheck::BAD_EVENT;
+      if (pan[i] > PAN_MAX && pan[i] != UNSET) return SongFileCheck::BAD_EVENT;
+      if (i > 0 && GetS32(pos + 4 * i) <= GetS32(pos + 4 * (i - 1)))
+        return SongFileCheck::UNORDERED;
+    }
+    offset += SONG_FILE_EVENT_BYTES * n;
+  }
+  return SongFileCheck::OK;
+}
+
+int Song::Load() {
+  std::vector<uint8_t> bytes;
+  if (!ReadFilePrefix(song_path, SONG_FILE_MAX_SIZE, bytes)) {
+    ShowMessage(*this, MSG_FILE_ACCESS, CAPTION_LOAD);
+    return 0;
+  }
+  SongFileLayout layout;
+  if (CheckSongFile(bytes.data(), bytes.size(), *this, &layout) != SongFileCheck::OK) {
+    ShowMessage(*this, MSG_FILE_UNUSABLE, CAPTION_LOAD);
+    return 0;
+  }
+
+  const uint8_t* p = bytes.data();
+  wait_ms = GetU16(p + 6);
+  beats_per_bar = p[8];
+  steps_per_beat = p[9];
+  loop_start = GetS32(p + 10);
+  loop_end = GetS32(p + 14);
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    const uint8_t* entry = p + SONG_FILE_TRACKS_OFFSET + SONG_FILE_TRACK_SIZE * t;
+    Track& track = tracks[t];
+    track.settings.freq_adjust = GetU16(entry);
+    track.settings.wave_index = entry[2];
+
+    const size_t n = size_t(layout.counts[t]);
+    const uint8_t* pos = p + layout.offsets[t];
+    const uint8_t* key = pos + 4 * n;
+    const uint8_t* length = key + n;
+    const uint8_t* volume = length + n;
+    const uint8_t* pan = volume + n;
+    NoteEvent* pool = track.pool.begin();
+    for (size_t i = 0; i < n; ++i) {
+      NoteEvent& e = pool[i];
+      e.prev = i > 0 ? &pool[i - 1] : nullptr;
+      e.next = i + 1 < n ? &pool[i + 1] : nullptr;
+      e.pos = GetS32(pos + 4 * i);
+      e.key = key[i];
+      e.length = length[i];
+      e.volume = volume[i];
+      e.pan = pan[i];
+    }
+    // Entries the previous song used beyond the new list are free again.
+    for (NoteEvent* e = pool + n; e < track.pool.end(); ++e) *e = NoteEvent{};
+    track.head = n > 0 ? pool : nullptr;
+  }
+
+  for (int t = 0; t < MELODY_TRACK_COUNT; ++t) {
+    if (hooks.select_melody_wave) hooks.select_melody_wave(t, tracks[t].settings.wave_index);
+  }
+  for (int d = 0; d < DRUM_TRACK_COUNT; ++d) {
+    const int wave = tracks[MELODY_TRACK_COUNT + d].settings.wave_index;
+    if (hooks.load_drum_wave) hooks.load_drum_wave(d, wave);
+  }
+  if (hooks.seek_play_position) hooks.seek_play_position(0);
+  if (hooks.scroll_set_measure) hooks.scroll_set_measure(0);
+  if (hooks.show_wait) hooks.show_wait(wait_ms);
+  if (hooks.show_play_position) hooks.show_play_position(0, 0);
+  if (hooks.build_grid_strips) hooks.build_grid_strips(beats_per_bar, steps_per_beat);
+  return 1;
+}

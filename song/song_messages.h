@@ -1,0 +1,9 @@
+#pragma once
+// The texts the song model shows to the user (UTF-8).
+
+inline constexpr const char* MSG_FILE_ACCESS = "ファイルにアクセスできません";
+inline constexpr const char* MSG_FILE_UNUSABLE = "このファイルは使えません";
+inline constexpr const char* CAPTION_SAVE = "Error (Save)";
+inline constexpr const char* CAPTION_LOAD = "Error (Load)";
+inline constexpr const char* MSG_OUT_OF_MEMORY = "メモリが足りません。Murvane を終了します";
+inline constexpr const char* CAPTION_MEMORY = "Error (Memory)";

@@ -1,0 +1,1 @@
+// Filled by the wave table, melody and drum voices.
