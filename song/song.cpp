@@ -8,13 +8,17 @@ Song the_song;
 
 namespace {
 
-void MarkFree(NoteEvent& e) { e = NoteEvent{}; }
+void MarkFree(NoteEvent& e) {
+  e = NoteEvent{};
+}
 
 }  // namespace
 
 void FreeEvent(Track& track, NoteEvent* event) {
-  if (event->prev) event->prev->next = event->next;
-  else track.head = event->next;
+  if (event->prev)
+    event->prev->next = event->next;
+  else
+    track.head = event->next;
   if (event->next) event->next->prev = event->prev;
   MarkFree(*event);
 }
@@ -27,7 +31,8 @@ int Song::InitDefaults() {
   wait_ms = 128;
   loop_start = 0;
   loop_end = 4080;
-  for (Track& t : tracks) t.settings = TrackSettings{1000, 0};
+  for (Track& t : tracks)
+    t.settings = TrackSettings{1000, 0};
   SongSettings s;
   GetSettings(s);
   return SetSettings(s, SETTINGS_ALL);
@@ -40,7 +45,8 @@ void Song::GetSettings(SongSettings& out) const {
   out.note_capacity = note_capacity;
   out.loop_start = loop_start;
   out.loop_end = loop_end;
-  for (int t = 0; t < TRACK_COUNT; ++t) out.track_settings[t] = tracks[t].settings;
+  for (int t = 0; t < TRACK_COUNT; ++t)
+    out.track_settings[t] = tracks[t].settings;
 }
 
 int Song::SetSettings(const SongSettings& in, SettingsMask mask) {
@@ -113,16 +119,19 @@ NoteEvent* Song::FindFreeNote(const NotePool& pool) {
 int Song::CountEvents(int track) const {
   if (track < 0 || track >= TRACK_COUNT) return 0;
   int n = 0;
-  for (const NoteEvent* e = tracks[track].head; e; e = e->next) ++n;
+  for (const NoteEvent* e = tracks[track].head; e; e = e->next)
+    ++n;
   return n;
 }
 
 int Song::CountEvents(int track, int32_t first, int32_t last) const {
   if (track < 0 || track >= TRACK_COUNT) return 0;
   const NoteEvent* e = tracks[track].head;
-  while (e && e->pos < first) e = e->next;
+  while (e && e->pos < first)
+    e = e->next;
   int n = 0;
-  for (; e && e->pos <= last; e = e->next) ++n;
+  for (; e && e->pos <= last; e = e->next)
+    ++n;
   return n;
 }
 
@@ -130,8 +139,10 @@ void Song::CountNoteUsage(int track, int* used, int* free) const {
   int u = 0, f = 0;
   if (track >= 0 && track < TRACK_COUNT) {
     for (const NoteEvent* e = tracks[track].pool.begin(); e != tracks[track].pool.end(); ++e) {
-      if (e->length) ++u;
-      else ++f;
+      if (e->length)
+        ++u;
+      else
+        ++f;
     }
   }
   if (used) *used = u;

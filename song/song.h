@@ -15,12 +15,12 @@ constexpr uint8_t UNSET = 255;
 constexpr int TRACK_COUNT = 16;
 constexpr int MELODY_TRACK_COUNT = 8;  // tracks 0..7 are melody, 8..15 drums
 constexpr int DRUM_TRACK_COUNT = 8;
-constexpr int KEY_COUNT = 96;          // eight octaves of twelve semitones
+constexpr int KEY_COUNT = 96;  // eight octaves of twelve semitones
 constexpr int PAN_CENTRE = 6;
 constexpr int PAN_MAX = 12;
 constexpr int VOLUME_MAX = 254;
-constexpr int MELODY_WAVE_MAX = 99;    // highest wave table entry
-constexpr int DRUM_WAVE_MAX = 8;       // highest drum sample index
+constexpr int MELODY_WAVE_MAX = 99;  // highest wave table entry
+constexpr int DRUM_WAVE_MAX = 8;     // highest drum sample index
 constexpr uint16_t DEFAULT_NOTE_CAPACITY = 10000;
 
 // One pool entry; while `length` is not 0 it is on its track's list.

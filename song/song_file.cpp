@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,10 +23,13 @@ void PutU16(uint8_t* p, uint16_t v) {
 
 void PutS32(uint8_t* p, int32_t v) {
   const uint32_t u = uint32_t(v);
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(u >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    p[i] = uint8_t(u >> (8 * i));
 }
 
-uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t GetU16(const uint8_t* p) {
+  return uint16_t(p[0] | (p[1] << 8));
+}
 
 int32_t GetS32(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
@@ -79,8 +81,10 @@ bool ReplaceFileContents(const std::string& path, const std::vector<uint8_t>& by
   bool ok = WriteAll(fd, bytes.data(), bytes.size());
   struct stat old_file;
   if (ok && ::stat(path.c_str(), &old_file) == 0) {
-    if (!S_ISREG(old_file.st_mode)) ok = false;  // never replace a folder or device
-    else ::fchmod(fd, old_file.st_mode & 07777);
+    if (!S_ISREG(old_file.st_mode))
+      ok = false;  // never replace a folder or device
+    else
+      ::fchmod(fd, old_file.st_mode & 07777);
   }
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
@@ -99,14 +103,29 @@ bool ReplaceFileContents(const std::string& path, const std::vector<uint8_t>& by
 
 // Reads at most `limit` bytes of `path`. False when the file cannot be opened or read.
 bool ReadFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out.resize(limit);
-  const size_t got = std::fread(out.data(), 1, limit, f);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // The size is only a first guess: the file may be a pipe or change while we read it.
+  size_t capacity = info.st_size > 0 ? size_t(info.st_size) + 1 : 4096;
+  out.resize(capacity < limit ? capacity : limit);
+  size_t got = 0;
+  bool ok = true;
+  while (got < limit) {
+    if (got == out.size()) out.resize(out.size() * 2 < limit ? out.size() * 2 : limit);
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
   out.resize(got);
-  return !failed;
+  return ok;
 }
 
 }  // namespace
@@ -242,7 +261,8 @@ int Song::Load() {
       e.pan = pan[i];
     }
     // Entries the previous song used beyond the new list are free again.
-    for (NoteEvent* e = pool + n; e < track.pool.end(); ++e) *e = NoteEvent{};
+    for (NoteEvent* e = pool + n; e < track.pool.end(); ++e)
+      *e = NoteEvent{};
     track.head = n > 0 ? pool : nullptr;
   }
 

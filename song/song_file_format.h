@@ -18,8 +18,16 @@ constexpr size_t SONG_FILE_EVENT_BYTES = 8;   // pos (4) + key + length + volume
 // no further, so bytes after the data never cost memory.
 constexpr size_t SONG_FILE_MAX_SIZE = SONG_FILE_HEADER_END + 16 * 65535 * SONG_FILE_EVENT_BYTES;
 
-enum class SongFileCheck { OK, BAD_MAGIC, TRUNCATED, BAD_GRID, BAD_WAVE, TOO_MANY_EVENTS,
-                           BAD_EVENT, UNORDERED };
+enum class SongFileCheck {
+  OK,
+  BAD_MAGIC,
+  TRUNCATED,
+  BAD_GRID,
+  BAD_WAVE,
+  TOO_MANY_EVENTS,
+  BAD_EVENT,
+  UNORDERED
+};
 
 // Where each track's five arrays start, found while checking.
 struct SongFileLayout {

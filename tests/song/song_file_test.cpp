@@ -1,0 +1,328 @@
+// The .mrv song file: exact bytes, round trips, every refusal of the loader, and saves that
+// never destroy the previous file.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "song/song.h"
+#include "song/song_file_format.h"
+#include "tests/song/song_recorder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& p, const Bytes& b) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+bool SameSettings(const SongSettings& a, const SongSettings& b) {
+  if (a.wait_ms != b.wait_ms || a.beats_per_bar != b.beats_per_bar ||
+      a.steps_per_beat != b.steps_per_beat || a.note_capacity != b.note_capacity ||
+      a.loop_start != b.loop_start || a.loop_end != b.loop_end)
+    return false;
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    if (a.track_settings[t].freq_adjust != b.track_settings[t].freq_adjust ||
+        a.track_settings[t].wave_index != b.track_settings[t].wave_index)
+      return false;
+  }
+  return true;
+}
+
+// Everything a load could change, to compare before and after.
+struct SongSnapshot {
+  SongSettings settings;
+  std::vector<std::vector<EventSpec>> lists;
+  std::vector<int> used;
+  int current_track;
+
+  explicit SongSnapshot(const Song& s) : current_track(s.current_track) {
+    s.GetSettings(settings);
+    for (int t = 0; t < TRACK_COUNT; ++t) {
+      lists.push_back(ListOf(s, t));
+      int u, f;
+      s.CountNoteUsage(t, &u, &f);
+      used.push_back(u);
+    }
+  }
+  bool operator==(const SongSnapshot& o) const {
+    return SameSettings(settings, o.settings) && lists == o.lists &&
+           used == o.used && current_track == o.current_track;
+  }
+};
+
+struct SongFileTest : ::testing::Test {
+  Song song;
+  std::vector<std::string> calls;
+  fs::path dir;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("murvane-file-test-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    RecordHooks(song, calls);
+    song.InitDefaults();
+    SongSettings s;
+    song.GetSettings(s);
+    s.note_capacity = 64;
+    song.SetSettings(s, SETTINGS_CAPACITY);
+    song.song_path = (dir / "song.mrv").string();
+    calls.clear();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // A song with events on several tracks and settings that differ from the defaults.
+  void MakeBusySong() {
+    song.wait_ms = 333;
+    song.beats_per_bar = 3;
+    song.steps_per_beat = 8;
+    song.loop_start = -24;
+    song.loop_end = 0x12345678;
+    for (int t = 0; t < TRACK_COUNT; ++t)
+      song.tracks[t].settings = {uint16_t(100 + 100 * t), uint8_t(t < 8 ? 90 + t : t - 7)};
+    SetList(song, 0, {{0, 36, 4}, {4, UNSET, 1, 100, UNSET}, {7, 95, 255, 254, 12}});
+    SetList(song, 7, {{-5, 0, 1, UNSET, 0}});
+    SetList(song, 8, {{1, 40, 1}, {2, UNSET, 1, UNSET, 3}});
+    SetList(song, 15, {{100000, 12, 9, 0, UNSET}});
+  }
+};
+
+TEST_F(SongFileTest, NewSongIsExactly114KnownBytes) {
+  Song fresh;
+  fresh.InitDefaults();
+  fresh.song_path = (dir / "new.mrv").string();
+  ASSERT_EQ(fresh.Save(), 1);
+  Bytes expected = {'M',  'r',  'v',  '-',  '0',  '1',  0x80, 0x00, 0x04,
+                    0x04, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x0F, 0x00, 0x00};
+  for (int t = 0; t < 16; ++t)
+    expected.insert(expected.end(), {0xE8, 0x03, 0, 0, 0, 0});
+  EXPECT_EQ(ReadFile(fresh.song_path), expected);
+}
+
+TEST_F(SongFileTest, EventDataIsFiveParallelArraysPerTrack) {
+  SetList(song, 2, {{1, 10, 2, 30, 4}, {0x01020304, 11, 3, 31, 5}});
+  ASSERT_EQ(song.Save(), 1);
+  const Bytes b = ReadFile(song.song_path);
+  ASSERT_EQ(b.size(), 114u + 16u);
+  EXPECT_EQ(b[18 + 6 * 2 + 4], 2);  // the count of track 2
+  const Bytes events(b.begin() + 114, b.end());
+  EXPECT_EQ(events, (Bytes{1, 0, 0, 0, 4, 3, 2, 1, 10, 11, 2, 3, 30, 31, 4, 5}));
+}
+
+TEST_F(SongFileTest, RoundTripRestoresSettingsAndEveryList) {
+  MakeBusySong();
+  const SongSnapshot saved(song);
+  ASSERT_EQ(song.Save(), 1);
+
+  song.InitDefaults();  // a different song in memory, with a note on a track the file leaves empty
+  SongSettings s;
+  song.GetSettings(s);
+  s.note_capacity = 64;
+  song.SetSettings(s, SETTINGS_CAPACITY);
+  SetList(song, 3, {{9, 9, 9}});
+  song.current_track = 11;
+  song.song_path = (dir / "song.mrv").string();
+  calls.clear();
+
+  ASSERT_EQ(song.Load(), 1);
+  SongSnapshot loaded(song);
+  EXPECT_EQ(loaded.lists, saved.lists);
+  EXPECT_TRUE(SameSettings(loaded.settings, saved.settings));
+  EXPECT_EQ(song.note_capacity, 64);
+  EXPECT_EQ(song.current_track, 11);
+  EXPECT_TRUE(ListOf(song, 3).empty());
+  // Side effects: voices from the loaded instruments, then rewind, view, panels, grid.
+  std::vector<std::string> expected;
+  for (int t = 0; t < 8; ++t)
+    expected.push_back("melody " + std::to_string(t) + " " + std::to_string(90 + t));
+  for (int d = 0; d < 8; ++d)
+    expected.push_back("drum " + std::to_string(d) + " " + std::to_string(d + 1));
+  for (const char* c : {"seek 0", "scroll 0", "wait 333", "readout 0 0", "grid 3x8"})
+    expected.push_back(c);
+  EXPECT_EQ(calls, expected);
+}
+
+TEST_F(SongFileTest, LoadFreesThePoolEntriesTheOldSongUsedBeyondTheNewLists) {
+  SetList(song, 0, {{0, 1, 1}, {1, 2, 1}});
+  ASSERT_EQ(song.Save(), 1);
+  SetList(song, 0, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}});
+  ASSERT_EQ(song.Load(), 1);
+  int used, free;
+  song.CountNoteUsage(0, &used, &free);
+  EXPECT_EQ(used, 2);
+  EXPECT_EQ(free, 62);
+  EXPECT_EQ(Song::FindFreeNote(song.tracks[0].pool), &song.tracks[0].pool.entries[2]);
+}
+
+TEST_F(SongFileTest, VersionBytesReservedBytesAndTrailingBytesAreIgnored) {
+  MakeBusySong();
+  const SongSnapshot saved(song);
+  ASSERT_EQ(song.Save(), 1);
+  Bytes b = ReadFile(song.song_path);
+  b[4] = 'Z';
+  b[5] = 0xFF;
+  for (int t = 0; t < 16; ++t)
+    b[18 + 6 * t + 3] = uint8_t(0xA0 + t);
+  b.insert(b.end(), {'j', 'u', 'n', 'k', 0, 1, 2});
+  WriteFile(song.song_path, b);
+
+  song.InitDefaults();
+  song.SetSettings(
+      [&] {
+        SongSettings s;
+        song.GetSettings(s);
+        s.note_capacity = 64;
+        return s;
+      }(),
+      SETTINGS_CAPACITY);
+  ASSERT_EQ(song.Load(), 1);
+  EXPECT_EQ(SongSnapshot(song).lists, saved.lists);
+  EXPECT_EQ(song.wait_ms, 333);
+}
+
+// Every way a file can be refused; each must leave the song exactly as it was and show the
+// refusal message, and touch no voice, view or panel.
+TEST_F(SongFileTest, EveryRefusalLeavesTheSongAsItWas) {
+  SetList(song, 1, {{0, 10, 2}, {2, 11, 1}, {5, 12, 3}});
+  SetList(song, 9, {{3, 40, 1}});
+  ASSERT_EQ(song.Save(), 1);
+  const Bytes good = ReadFile(song.song_path);
+  // Offsets in `good`: track 1's arrays start at 114 (pos 114..125, key 126.., length 129..,
+  // volume 132.., pan 135..), track 9's at 138.
+  auto with = [&](std::function<void(Bytes&)> change) {
+    Bytes b = good;
+    change(b);
+    return b;
+  };
+  auto put_count = [](Bytes& b, int track, uint16_t n) {
+    b[18 + 6 * track + 4] = uint8_t(n);
+    b[18 + 6 * track + 5] = uint8_t(n >> 8);
+  };
+  struct Case {
+    const char* what;
+    Bytes file;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", {}},
+      {"five bytes", {'M', 'r', 'v', '-', '0'}},
+      {"wrong magic", with([](Bytes& b) { b[3] = '_'; })},
+      {"lower-case magic", with([](Bytes& b) { b[0] = 'm'; })},
+      {"header cut short", Bytes(good.begin(), good.begin() + 113)},
+      {"events cut short", Bytes(good.begin(), good.end() - 1)},
+      {"count beyond the file", with([&](Bytes& b) { put_count(b, 9, 2); })},
+      {"count above capacity", with([&](Bytes& b) { put_count(b, 4, 65); })},
+      {"no beats per bar", with([](Bytes& b) { b[8] = 0; })},
+      {"no steps per beat", with([](Bytes& b) { b[9] = 0; })},
+      {"melody wave 100", with([](Bytes& b) { b[18 + 6 * 7 + 2] = 100; })},
+      {"drum wave 9", with([](Bytes& b) { b[18 + 6 * 8 + 2] = 9; })},
+      {"length 0", with([](Bytes& b) { b[130] = 0; })},
+      {"key 96", with([](Bytes& b) { b[127] = 96; })},
+      {"key 254", with([](Bytes& b) { b[126] = 254; })},
+      {"pan 13", with([](Bytes& b) { b[137] = 13; })},
+      {"pan 254", with([](Bytes& b) { b[135] = 254; })},
+      {"positions descend", with([](Bytes& b) { b[118] = 9; })},
+      {"two events at one step", with([](Bytes& b) { b[122] = 2; })},
+  };
+  // Make the song in memory different from the file, so a partial load would show.
+  SetList(song, 1, {{7, 70, 7}});
+  song.wait_ms = 999;
+  const SongSnapshot before(song);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(song.song_path, c.file);
+    calls.clear();
+    EXPECT_EQ(song.Load(), 0);
+    EXPECT_EQ(calls, std::vector<std::string>{"message Error (Load): このファイルは使えません"});
+    EXPECT_TRUE(SongSnapshot(song) == before);
+  }
+  // The unchanged file still loads: the cases above differ from it only in what they name.
+  WriteFile(song.song_path, good);
+  EXPECT_EQ(song.Load(), 1);
+}
+
+TEST_F(SongFileTest, UnsetKeysAndPansAndTheLastValidValuesLoad) {
+  SetList(song, 0, {{0, 95, 255, UNSET, 12}, {1, UNSET, 1, 254, UNSET}, {2, 0, 1, 0, 0}});
+  SetList(song, 8, {{0, UNSET, 1, UNSET, UNSET}});
+  song.tracks[7].settings.wave_index = 99;
+  song.tracks[15].settings.wave_index = 8;
+  const SongSnapshot saved(song);
+  ASSERT_EQ(song.Save(), 1);
+  SetList(song, 0, {});
+  ASSERT_EQ(song.Load(), 1);
+  EXPECT_TRUE(SongSnapshot(song) == saved);
+}
+
+TEST_F(SongFileTest, AFileThatCannotBeReadShowsTheAccessMessage) {
+  for (const fs::path& p : {dir / "missing.mrv", dir}) {
+    song.song_path = p.string();
+    calls.clear();
+    EXPECT_EQ(song.Load(), 0);
+    EXPECT_EQ(calls,
+              std::vector<std::string>{"message Error (Load): ファイルにアクセスできません"});
+  }
+}
+
+TEST_F(SongFileTest, SaveIntoAMissingFolderOrOntoAFolderFailsWithTheAccessMessage) {
+  fs::create_directory(dir / "taken.mrv");
+  for (const fs::path& p : {dir / "no-such-folder" / "x.mrv", dir / "taken.mrv"}) {
+    SCOPED_TRACE(p.string());
+    song.song_path = p.string();
+    calls.clear();
+    EXPECT_EQ(song.Save(), 0);
+    EXPECT_EQ(calls,
+              std::vector<std::string>{"message Error (Save): ファイルにアクセスできません"});
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "taken.mrv"));
+  // Nothing but the folder is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// A write that fails halfway (here: the file size limit) must leave the old file whole and no
+// temporary file behind.
+TEST_F(SongFileTest, AFailedSaveKeepsThePreviousFile) {
+  const Bytes previous(500, 0x5A);
+  WriteFile(song.song_path, previous);
+  SetList(song, 0, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}});
+
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit small{120, old_limit.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int result = song.Save();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(calls, std::vector<std::string>{"message Error (Save): ファイルにアクセスできません"});
+  EXPECT_EQ(ReadFile(song.song_path), previous);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(SongFileTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
+  WriteFile(song.song_path, Bytes(1000, 1));
+  fs::permissions(song.song_path, fs::perms(0640));
+  ASSERT_EQ(song.Save(), 1);
+  EXPECT_EQ(ReadFile(song.song_path).size(), 114u);
+  EXPECT_EQ(fs::status(song.song_path).permissions(), fs::perms(0640));
+  EXPECT_TRUE(calls.empty());
+}
+
+}  // namespace
