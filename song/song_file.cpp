@@ -207,13 +207,18 @@ SongFileCheck CheckSongFile(const uint8_t* data, size_t size, const Song& song,
     const uint8_t* key = pos + 4 * n;
     const uint8_t* length = key + n;
     const uint8_t* pan = length + 2 * n;
+    // Branch-free passes over each array, so the compiler can vectorise them. Adding 1 maps
+    // UNSET (255) to 0, so one unsigned comparison covers "in range or UNSET".
+    unsigned bad = 0;
     for (size_t i = 0; i < n; ++i) {
-      if (length[i] == 0) return SongFileCheck::BAD_EVENT;
-      if (key[i] >= KEY_COUNT && key[i] != UNSET) return SongFileCheck::BAD_EVENT;
-      if (pan[i] > PAN_MAX && pan[i] != UNSET) return SongFileCheck::BAD_EVENT;
-      if (i > 0 && GetS32(pos + 4 * i) <= GetS32(pos + 4 * (i - 1)))
-        return SongFileCheck::UNORDERED;
+      bad |= unsigned(length[i] == 0) | unsigned(uint8_t(key[i] + 1) > KEY_COUNT) |
+             unsigned(uint8_t(pan[i] + 1) > PAN_MAX + 1);
     }
+    if (bad) return SongFileCheck::BAD_EVENT;
+    unsigned unordered = 0;
+    for (size_t i = 1; i < n; ++i)
+      unordered |= unsigned(GetS32(pos + 4 * i) <= GetS32(pos + 4 * (i - 1)));
+    if (unordered) return SongFileCheck::UNORDERED;
     offset += SONG_FILE_EVENT_BYTES * n;
   }
   return SongFileCheck::OK;
@@ -251,14 +256,14 @@ int Song::Load() {
     const uint8_t* pan = volume + n;
     NoteEvent* pool = track.pool.begin();
     for (size_t i = 0; i < n; ++i) {
-      NoteEvent& e = pool[i];
-      e.prev = i > 0 ? &pool[i - 1] : nullptr;
-      e.next = i + 1 < n ? &pool[i + 1] : nullptr;
-      e.pos = GetS32(pos + 4 * i);
-      e.key = key[i];
-      e.length = length[i];
-      e.volume = volume[i];
-      e.pan = pan[i];
+      // One whole-entry store per event: the entry is written in a few wide stores.
+      pool[i] = NoteEvent{i > 0 ? &pool[i - 1] : nullptr,
+                          i + 1 < n ? &pool[i + 1] : nullptr,
+                          GetS32(pos + 4 * i),
+                          length[i],
+                          key[i],
+                          volume[i],
+                          pan[i]};
     }
     // Entries the previous song used beyond the new list are free again.
     for (NoteEvent* e = pool + n; e < track.pool.end(); ++e)
