@@ -1,18 +1,186 @@
-// Range edits on any track. (Being written.)
+// Range edits on any track: delete a stretch, copy a stretch (repeated) to a place on the same
+// or another track, and raise or lower pan, key or volume over a stretch. Ranges are inclusive.
+// Every operation walks the list and the pool at most a fixed number of times.
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "song/event_list.h"
 #include "song/song.h"
 
-int Song::DeleteRange(const RangeSpec&) {
-  return 0;
+namespace {
+
+constexpr int64_t POS_MAX = std::numeric_limits<int32_t>::max();
+
+// The track `number`, or null when the number is outside 0..15 or the track has no pool.
+Track* EditableTrack(Song& song, int number) {
+  if (number < 0 || number >= TRACK_COUNT) return nullptr;
+  Track& t = song.tracks[number];
+  return t.HasPool() ? &t : nullptr;
 }
-int Song::CopyRange(const CopySpec&) {
-  return 0;
+
+// Frees every event with from <= pos <= to. Returns the result DeleteRange reports.
+int DeleteEvents(Track& track, int32_t from, int32_t to) {
+  if (!track.head) return 0;
+  NoteEvent* e = FirstEventAtOrAfter(track, from);
+  if (!e || to < track.head->pos) return 0;  // wholly after or wholly before the events
+  while (e && e->pos <= to) {
+    NoteEvent* next = e->next;
+    FreeEvent(track, e);
+    e = next;
+  }
+  return 1;
 }
-int Song::ShiftPan(const ShiftSpec&) {
-  return 0;
+
+int CountFree(const NotePool& pool) {
+  int n = 0;
+  for (const NoteEvent* e = pool.begin(); e != pool.end(); ++e)
+    n += e->length == 0;
+  return n;
 }
-int Song::ShiftKey(const ShiftSpec&) {
-  return 0;
+
+// What a copied event carries, relative to the start of the source range.
+struct CopiedEvent {
+  int64_t offset;  // a source range may be wider than 32 bits can count
+  uint8_t length, key, volume, pan;
+};
+
+// Links the sorted chain first..last into the list. The destination stretch has been
+// cleared, so every remaining event lies before `block_start` or after the chain.
+void SpliceChain(Track& track, NoteEvent* first, NoteEvent* last, int32_t block_start) {
+  NoteEvent* head = track.head;
+  if (!head) {
+    first->prev = last->next = nullptr;
+    track.head = first;
+    return;
+  }
+  if (head->pos > last->pos) {
+    first->prev = nullptr;
+    last->next = head;
+    head->prev = last;
+    track.head = first;
+    return;
+  }
+  NoteEvent* at = head;
+  while (at->next && at->next->pos < block_start)
+    at = at->next;
+  first->prev = at;
+  last->next = at->next;
+  if (at->next) at->next->prev = last;
+  at->next = first;
 }
-int Song::ShiftVolume(const ShiftSpec&) {
-  return 0;
+
+enum class ShiftField { PAN, KEY, VOLUME };
+
+int Shift(Song& song, const ShiftSpec& spec, ShiftField which) {
+  Track* track = EditableTrack(song, spec.range.track);
+  if (!track || !track->head) return 0;
+  const int n = song.CountEvents(spec.range.track, spec.range.from_pos, spec.range.to_pos);
+  if (n == 0) return 0;
+
+  // Volume stops at 254, one below UNSET, so no value ever becomes "no value".
+  uint8_t NoteEvent::*field = &NoteEvent::pan;
+  int upper = PAN_MAX;
+  if (which == ShiftField::KEY) {
+    field = &NoteEvent::key;
+    upper = KEY_COUNT - 1;
+  } else if (which == ShiftField::VOLUME) {
+    field = &NoteEvent::volume;
+    upper = VOLUME_MAX;
+  }
+  NoteEvent* e = FirstEventAtOrAfter(*track, spec.range.from_pos);
+  for (int i = 0; i < n; ++i, e = e->next) {
+    const int value = e->*field;
+    if (value == UNSET) continue;
+    const int moved = spec.direction == 0 ? std::min(value + spec.amount, upper)
+                                          : std::max(value - spec.amount, 0);
+    e->*field = uint8_t(moved);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int Song::DeleteRange(const RangeSpec& range) {
+  Track* track = EditableTrack(*this, range.track);
+  if (!track) return 0;
+  return DeleteEvents(*track, range.from_pos, range.to_pos);
+}
+
+int Song::CopyRange(const CopySpec& spec) {
+  const RangeSpec& src = spec.source;
+  Track* source = EditableTrack(*this, src.track);
+  Track* dest = EditableTrack(*this, spec.dest_track);
+  // A reversed source range or a count below 1 asks for no copy: refuse, change nothing.
+  if (!source || !dest || spec.repeat < 1 || src.from_pos > src.to_pos) return 0;
+
+  // The block the copies cover, in 64 bits; a block that would run past the largest step
+  // is refused rather than wrapped onto negative steps.
+  const int64_t span = int64_t(src.to_pos) - src.from_pos + 1;
+  const int64_t block_last = spec.dest_pos + span * spec.repeat - 1;
+  if (block_last > POS_MAX) return 0;
+
+  const int n = CountEvents(src.track, src.from_pos, src.to_pos);
+  NoteEvent* from = FirstEventAtOrAfter(*source, src.from_pos);
+  if (!from) return 1;  // nothing at or after the source range: nothing changes
+
+  // Before anything changes: the destination must hold every copy, counting the entries the
+  // clear of the destination stretch will give back.
+  const int64_t needed = int64_t(n) * spec.repeat;
+  const int32_t block_end = int32_t(block_last);
+  if (needed > 0) {
+    const int64_t available =
+        CountFree(dest->pool) + CountEvents(spec.dest_track, spec.dest_pos, block_end);
+    if (needed > available) return 0;
+  }
+
+  // Taken before the clear, so a copy onto an overlapping part of the same track copies the
+  // events as they were.
+  std::unique_ptr<CopiedEvent[]> scratch;
+  if (n > 0) {
+    scratch.reset(new (std::nothrow) CopiedEvent[n]);
+    if (!scratch) return 0;
+    NoteEvent* e = from;
+    for (int i = 0; i < n; ++i, e = e->next)
+      scratch[i] = {int64_t(e->pos) - src.from_pos, e->length, e->key, e->volume, e->pan};
+  }
+
+  DeleteEvents(*dest, spec.dest_pos, block_end);
+  if (needed == 0) return 1;
+
+  // One pass over the pool takes the entries in the order repeated lowest-index searches
+  // would, and fills them copy by copy, in ascending position.
+  NoteEvent* entry = dest->pool.begin();
+  NoteEvent* first = nullptr;
+  NoteEvent* last = nullptr;
+  for (int32_t r = 0; r < spec.repeat; ++r) {
+    const int64_t start = spec.dest_pos + span * r;
+    for (int i = 0; i < n; ++i) {
+      while (entry->length != 0)
+        ++entry;  // the check above guarantees one is left
+      const CopiedEvent& c = scratch[i];
+      *entry =
+          NoteEvent{last, nullptr, int32_t(start + c.offset), c.length, c.key, c.volume, c.pan};
+      if (last)
+        last->next = entry;
+      else
+        first = entry;
+      last = entry++;
+    }
+  }
+  SpliceChain(*dest, first, last, spec.dest_pos);
+  return 1;
+}
+
+int Song::ShiftPan(const ShiftSpec& spec) {
+  return Shift(*this, spec, ShiftField::PAN);
+}
+int Song::ShiftKey(const ShiftSpec& spec) {
+  return Shift(*this, spec, ShiftField::KEY);
+}
+int Song::ShiftVolume(const ShiftSpec& spec) {
+  return Shift(*this, spec, ShiftField::VOLUME);
 }
