@@ -75,10 +75,10 @@ void SpliceChain(Track& track, NoteEvent* first, NoteEvent* last, int32_t block_
 
 enum class ShiftField { PAN, KEY, VOLUME };
 
-int Shift(Song& song, const ShiftSpec& spec, ShiftField which) {
-  Track* track = EditableTrack(song, spec.range.track);
+int Shift(Song& song, const ShiftSpec& shift, ShiftField which) {
+  Track* track = EditableTrack(song, shift.range.track);
   if (!track || !track->head) return 0;
-  const int n = song.CountEvents(spec.range.track, spec.range.from_pos, spec.range.to_pos);
+  const int n = song.CountEvents(shift.range.track, shift.range.from_pos, shift.range.to_pos);
   if (n == 0) return 0;
 
   // Volume stops at 254, one below UNSET, so no value ever becomes "no value".
@@ -91,12 +91,12 @@ int Shift(Song& song, const ShiftSpec& spec, ShiftField which) {
     field = &NoteEvent::volume;
     upper = VOLUME_MAX;
   }
-  NoteEvent* e = FirstEventAtOrAfter(*track, spec.range.from_pos);
+  NoteEvent* e = FirstEventAtOrAfter(*track, shift.range.from_pos);
   for (int i = 0; i < n; ++i, e = e->next) {
     const int value = e->*field;
     if (value == UNSET) continue;
-    const int moved = spec.direction == 0 ? std::min(value + spec.amount, upper)
-                                          : std::max(value - spec.amount, 0);
+    const int moved = shift.direction == 0 ? std::min(value + shift.amount, upper)
+                                           : std::max(value - shift.amount, 0);
     e->*field = uint8_t(moved);
   }
   return 1;
@@ -110,17 +110,17 @@ int Song::DeleteRange(const RangeSpec& range) {
   return DeleteEvents(*track, range.from_pos, range.to_pos);
 }
 
-int Song::CopyRange(const CopySpec& spec) {
-  const RangeSpec& src = spec.source;
+int Song::CopyRange(const CopySpec& copy) {
+  const RangeSpec& src = copy.source;
   Track* source = EditableTrack(*this, src.track);
-  Track* dest = EditableTrack(*this, spec.dest_track);
+  Track* dest = EditableTrack(*this, copy.dest_track);
   // A reversed source range or a count below 1 asks for no copy: refuse, change nothing.
-  if (!source || !dest || spec.repeat < 1 || src.from_pos > src.to_pos) return 0;
+  if (!source || !dest || copy.repeat < 1 || src.from_pos > src.to_pos) return 0;
 
   // The block the copies cover, in 64 bits; a block that would run past the largest step
   // is refused rather than wrapped onto negative steps.
   const int64_t span = int64_t(src.to_pos) - src.from_pos + 1;
-  const int64_t block_last = spec.dest_pos + span * spec.repeat - 1;
+  const int64_t block_last = copy.dest_pos + span * copy.repeat - 1;
   if (block_last > POS_MAX) return 0;
 
   const int n = CountEvents(src.track, src.from_pos, src.to_pos);
@@ -129,11 +129,11 @@ int Song::CopyRange(const CopySpec& spec) {
 
   // Before anything changes: the destination must hold every copy, counting the entries the
   // clear of the destination stretch will give back.
-  const int64_t needed = int64_t(n) * spec.repeat;
+  const int64_t needed = int64_t(n) * copy.repeat;
   const int32_t block_end = int32_t(block_last);
   if (needed > 0) {
     const int64_t available =
-        CountFree(dest->pool) + CountEvents(spec.dest_track, spec.dest_pos, block_end);
+        CountFree(dest->pool) + CountEvents(copy.dest_track, copy.dest_pos, block_end);
     if (needed > available) return 0;
   }
 
@@ -148,7 +148,7 @@ int Song::CopyRange(const CopySpec& spec) {
       scratch[i] = {int64_t(e->pos) - src.from_pos, e->length, e->key, e->volume, e->pan};
   }
 
-  DeleteEvents(*dest, spec.dest_pos, block_end);
+  DeleteEvents(*dest, copy.dest_pos, block_end);
   if (needed == 0) return 1;
 
   // One pass over the pool takes the entries in the order repeated lowest-index searches
@@ -156,8 +156,8 @@ int Song::CopyRange(const CopySpec& spec) {
   NoteEvent* entry = dest->pool.begin();
   NoteEvent* first = nullptr;
   NoteEvent* last = nullptr;
-  for (int32_t r = 0; r < spec.repeat; ++r) {
-    const int64_t start = spec.dest_pos + span * r;
+  for (int32_t r = 0; r < copy.repeat; ++r) {
+    const int64_t start = copy.dest_pos + span * r;
     for (int i = 0; i < n; ++i) {
       while (entry->length != 0)
         ++entry;  // the check above guarantees one is left
@@ -171,16 +171,16 @@ int Song::CopyRange(const CopySpec& spec) {
       last = entry++;
     }
   }
-  SpliceChain(*dest, first, last, spec.dest_pos);
+  SpliceChain(*dest, first, last, copy.dest_pos);
   return 1;
 }
 
-int Song::ShiftPan(const ShiftSpec& spec) {
-  return Shift(*this, spec, ShiftField::PAN);
+int Song::ShiftPan(const ShiftSpec& shift) {
+  return Shift(*this, shift, ShiftField::PAN);
 }
-int Song::ShiftKey(const ShiftSpec& spec) {
-  return Shift(*this, spec, ShiftField::KEY);
+int Song::ShiftKey(const ShiftSpec& shift) {
+  return Shift(*this, shift, ShiftField::KEY);
 }
-int Song::ShiftVolume(const ShiftSpec& spec) {
-  return Shift(*this, spec, ShiftField::VOLUME);
+int Song::ShiftVolume(const ShiftSpec& shift) {
+  return Shift(*this, shift, ShiftField::VOLUME);
 }
