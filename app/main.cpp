@@ -1,3 +1,5 @@
-#include "app/placeholder_window.h"
+#include "app/shell.h"
 
-int main(int argc, char** argv) { return RunMurvane(argc, argv); }
+int main(int argc, char** argv) {
+  return RunMurvane(argc, argv);
+}

@@ -1,0 +1,81 @@
+// The file commands of the menu and the two file dialogs they use.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+#include "app/shell_texts.h"
+#include "app/wiring.h"
+#include "song/song.h"
+
+namespace {
+
+const std::vector<FileFilter>& SongFileFilters() {
+  static const std::vector<FileFilter> filters = {
+      {FILTER_SONG_LABEL, FILTER_SONG_PATTERN},
+      {FILTER_ALL_LABEL, FILTER_ALL_PATTERN},
+  };
+  return filters;
+}
+
+bool CanOpenForReading(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+int ChooseSaveFile(WindowHandle owner, const char* title) {
+  if (!ChooseFileName(PromptKind::SAVE_FILE, owner, title, SongFileFilters(), SONG_SUFFIX,
+                      the_song.song_path))
+    return 1;
+  return CanOpenForReading(the_song.song_path) ? 2 : 3;
+}
+
+int ChooseOpenFile(WindowHandle owner, const char* title) {
+  if (!ChooseFileName(PromptKind::OPEN_FILE, owner, title, SongFileFilters(), SONG_SUFFIX,
+                      the_song.song_path))
+    return 1;
+  if (CanOpenForReading(the_song.song_path)) return 3;
+  ShowMessage(owner, MSG_CANNOT_ACCESS, "");
+  return 1;
+}
+
+void CommandNew() {
+  the_song.song_path = NEW_SONG_PATH;
+  the_song.InitDefaults();
+  SeekSequencerStart();
+  ScrollViewToStart();
+  RedrawEditingArea();
+  SetItemText(player_panel, PLAYER_MEASURE_ID, "0");
+  SetItemText(player_panel, PLAYER_STEP_ID, "0");
+  // The new song edits track 0; say so rather than keep naming the old track.
+  SetItemNumber(track_panel, TRACK_CURRENT_ID, the_song.current_track);
+  ShowMessage(main_window, MSG_INITIALISED, CAPTION_MESSAGE);
+}
+
+void CommandOpen() {
+  if (ChooseOpenFile(main_window, TITLE_OPEN) != 3) return;
+  the_song.Load();
+  RedrawEditingArea();
+}
+
+void CommandSave() {
+  the_song.Save();
+}
+
+void CommandSaveAs() {
+  const int r = ChooseSaveFile(main_window, TITLE_SAVE_AS);
+  if (r == 1) return;
+  if (r == 2 && !AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME)) return;
+  the_song.Save();
+}
+
+void CommandExit() {
+  StopSequencer();
+  QuitLoop();
+  ReleaseResources();
+}

@@ -1,0 +1,165 @@
+// Start-up, the main window's events and commands, and the end of the program.
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/shell.h"
+#include "app/shell_texts.h"
+#include "app/wiring.h"
+#include "platform/ui/frame_window.h"
+#include "resources/templates.h"
+#include "song/song.h"
+
+WindowHandle main_window = nullptr;
+WindowHandle player_panel = nullptr;
+WindowHandle track_panel = nullptr;
+
+namespace {
+
+bool quit_requested = false;
+bool resources_released = false;
+
+// The menu commands that open a modal dialog, and its template.
+struct DialogCommand {
+  int id;
+  const DialogTemplate* tpl;
+};
+const DialogCommand DIALOG_COMMANDS[] = {
+    {CMD_SONG_SETTINGS, &DLGSETTING},
+    {CMD_WAVE_SELECTION, &DLGWAVE},
+    {CMD_RANGE_COPY, &DLGCOPY},
+    {CMD_RANGE_PAN, &DLGPAN},
+    {CMD_RANGE_VOLUME, &DLGVOLUME},
+    {CMD_RANGE_TRANSPOSE, &DLGTRANS},
+    {CMD_RANGE_DELETE, &DLGDELETE},
+    {CMD_NOTES_REMAINING, &DLGUSED},
+    {CMD_MEMO, &DLGMEMO},
+};
+
+FrameEvents MainWindowEvents() {
+  FrameEvents e;
+  e.paint = PresentEditor;
+  e.close = MainWindowClose;
+  e.destroy = MainWindowDestroy;
+  e.hscroll = EditorHScroll;
+  e.vscroll = EditorVScroll;
+  e.left_button = EditorLeftClick;
+  e.right_button = EditorRightClick;
+  e.command = MainWindowCommand;
+  return e;
+}
+
+}  // namespace
+
+int StartMurvane() {
+  quit_requested = false;
+  resources_released = false;
+
+  FrameSpec spec;
+  spec.caption = MAIN_CAPTION;
+  spec.x = 32;
+  spec.y = 32;
+  spec.canvas_width = CLIENT_WIDTH;
+  spec.canvas_height = CLIENT_HEIGHT;
+  spec.menu = &MURVANE_MENU;
+  main_window = CreateFrameWindow(spec, MainWindowEvents());
+  if (!main_window) return 0;
+  ShowWindow(main_window);  // visible from here on; painted once the editor is drawn
+  ConnectSongHooks();
+
+  CreateViewSurfaces();
+  StartSound();
+  StartScrollState();
+  CreatePanels();
+  the_song.InitDefaults();
+  RedrawEditorView();
+  ShowWindow(main_window);
+  InvalidateRect(main_window, 0, 0, CLIENT_WIDTH, CLIENT_HEIGHT);
+  return 1;
+}
+
+void CloseMurvane() {
+  if (!main_window) return;
+  // The panels belong to the main window and go with it.
+  player_panel = nullptr;
+  track_panel = nullptr;
+  WindowHandle w = main_window;
+  DestroyFrameWindow(w);
+  main_window = nullptr;
+}
+
+int RunMurvane(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  if (!StartMurvane()) return 0;
+  // Only for the start-up test: close the window as soon as the loop runs.
+  if (qEnvironmentVariableIsSet("MURVANE_QUIT_AFTER_START")) {
+    QTimer::singleShot(0, [] {
+      if (main_window) main_window->close();
+    });
+  }
+  int code = 0;
+  if (!quit_requested) code = app.exec();
+  StopSequencer();
+  CloseMurvane();
+  return code;
+}
+
+void MainWindowCommand(int id) {
+  switch (id) {
+    case CMD_NEW:
+      CommandNew();
+      return;
+    case CMD_OPEN:
+      CommandOpen();
+      return;
+    case CMD_SAVE:
+      CommandSave();
+      return;
+    case CMD_SAVE_AS:
+      CommandSaveAs();
+      return;
+    case CMD_EXIT:
+      CommandExit();
+      return;
+  }
+  for (const DialogCommand& c : DIALOG_COMMANDS) {
+    if (c.id == id) {
+      RunModalDialog(*c.tpl, main_window, ProcedureOf(*c.tpl));
+      return;
+    }
+  }
+}
+
+void MainWindowClose() {
+  StopSequencer();
+  QuitLoop();
+}
+
+void MainWindowDestroy() {
+  ReleaseResources();
+  QuitLoop();
+}
+
+void QuitLoop() {
+  quit_requested = true;
+  PostQuit(0);
+}
+
+bool QuitRequested() {
+  return quit_requested;
+}
+
+void ReleaseResources() {
+  if (resources_released) return;
+  resources_released = true;
+  ShutDownSound();
+  the_song.ReleaseNotes();
+  DeleteViewSurfaces();
+}
+
+void RedrawEditingArea() {
+  RedrawEditorView();
+  InvalidateRect(main_window, EDITING_AREA_LEFT, 0, CLIENT_WIDTH, CLIENT_HEIGHT);
+}

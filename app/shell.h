@@ -1,0 +1,54 @@
+#pragma once
+// The application shell: the process-wide windows, start-up and shut-down, the main window's
+// handlers and the file commands.
+
+#include "platform/ui/window_system.h"
+
+extern WindowHandle main_window;
+extern WindowHandle player_panel;
+extern WindowHandle track_panel;
+
+// The client area shows the editor at its top left; the editing area lies right of the key
+// column.
+constexpr int CLIENT_WIDTH = 700;
+constexpr int CLIENT_HEIGHT = 432;
+constexpr int EDITING_AREA_LEFT = 64;
+
+// The player panel's read-out and the track panel's displays.
+constexpr int PLAYER_MEASURE_ID = 1006;
+constexpr int PLAYER_STEP_ID = 1005;
+constexpr int TRACK_WAIT_ID = 1004;
+constexpr int TRACK_CURRENT_ID = 1005;
+
+// Start-up up to the shown window (a QApplication must exist); 0 when the window could not
+// be made.
+int StartMurvane();
+// Releases what is still held and deletes the windows.
+void CloseMurvane();
+// The program: start-up, the event loop, shut-down. Returns the exit code.
+int RunMurvane(int argc, char** argv);
+
+// The main window's events.
+void MainWindowCommand(int id);
+void MainWindowClose();
+void MainWindowDestroy();
+
+// Ends the event loop (at once if it runs; before it starts if it does not yet).
+void QuitLoop();
+bool QuitRequested();
+// Sound, notes and bitmaps, released once.
+void ReleaseResources();
+
+// Redraws the editor and invalidates the editing area.
+void RedrawEditingArea();
+
+// File dialogs: 1 cancelled (or, for open, unreadable), 2 the file exists, 3 it does not
+// (open: it can be read). The chosen path is in the song's `song_path`.
+int ChooseSaveFile(WindowHandle owner, const char* title);
+int ChooseOpenFile(WindowHandle owner, const char* title);
+
+void CommandNew();
+void CommandOpen();
+void CommandSave();
+void CommandSaveAs();
+void CommandExit();

@@ -1,0 +1,447 @@
+// Dialogs and panels built from templates, and the calls on their controls by id.
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/frame_window.h"
+#include "platform/ui/ui_font.h"
+#include "platform/ui/window_system.h"
+
+namespace {
+
+class TemplateDialog : public QDialog {
+ public:
+  TemplateDialog(const DialogTemplate& tpl, QWidget* owner, DialogProc proc)
+      : QDialog(owner), tpl_(tpl), proc_(proc) {}
+
+  const DialogTemplate tpl_;
+  DialogProc proc_;
+  std::unordered_map<int, QWidget*> controls;
+  int default_id = ID_OK;
+  int result = 0;
+  bool ended = false;
+  QEventLoop* loop = nullptr;
+  QWidget* blocked_owner = nullptr;
+
+  int Send(int event, int id, int code) { return proc_ ? proc_(this, event, id, code) : 0; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+      QDialog::keyPressEvent(e);
+      return;
+    }
+    switch (e->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        Send(DLG_COMMAND, default_id, NOTIFY_CLICKED);
+        return;
+      case Qt::Key_Escape:
+        // Only a procedure that handles the cancel command closes the dialog.
+        Send(DLG_COMMAND, ID_CANCEL, NOTIFY_CLICKED);
+        return;
+      default:
+        QDialog::keyPressEvent(e);
+    }
+  }
+
+  void closeEvent(QCloseEvent* e) override {
+    // The window stays until the procedure ends it; the close box means "cancel".
+    e->ignore();
+    if (tpl_.style & DS_SYSMENU) Send(DLG_COMMAND, ID_CANCEL, NOTIFY_CLICKED);
+  }
+};
+
+TemplateDialog* AsDialog(WindowHandle w) {
+  return dynamic_cast<TemplateDialog*>(w);
+}
+
+std::vector<QPointer<TemplateDialog>>& ModalStack() {
+  static std::vector<QPointer<TemplateDialog>> stack;
+  return stack;
+}
+
+// Dialog units to pixels for one font, the way the classic dialog manager scales them.
+struct DialogUnits {
+  int base_x = 6, base_y = 13;
+  int X(int du) const { return (du * base_x + 2) / 4; }
+  int Y(int du) const { return (du * base_y + 4) / 8; }
+};
+
+DialogUnits UnitsFor(const QFont& font) {
+  QFontMetrics fm(font);
+  static const QString letters =
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  DialogUnits u;
+  u.base_x = (fm.horizontalAdvance(letters) / 26 + 1) / 2;
+  u.base_y = fm.height();
+  if (u.base_x < 1) u.base_x = 1;
+  if (u.base_y < 1) u.base_y = 1;
+  return u;
+}
+
+QWidget* BuildControl(TemplateDialog* dlg, const ControlTemplate& c, QButtonGroup** radio_group) {
+  const QString text = QString::fromUtf8(c.text ? c.text : "");
+  QWidget* w = nullptr;
+  if (c.kind != ControlKind::AUTO_RADIO_BUTTON) *radio_group = nullptr;
+  switch (c.kind) {
+    case ControlKind::PUSH_BUTTON:
+    case ControlKind::DEFAULT_PUSH_BUTTON: {
+      auto* b = new QPushButton(text, dlg);
+      if (c.kind == ControlKind::DEFAULT_PUSH_BUTTON) {
+        b->setDefault(true);
+        dlg->default_id = c.id;
+      }
+      const int id = c.id;
+      QObject::connect(b, &QPushButton::clicked, dlg,
+                       [dlg, id] { dlg->Send(DLG_COMMAND, id, NOTIFY_CLICKED); });
+      w = b;
+      break;
+    }
+    case ControlKind::AUTO_RADIO_BUTTON: {
+      auto* r = new QRadioButton(text, dlg);
+      // Consecutive radio buttons form one group.
+      if (!*radio_group) *radio_group = new QButtonGroup(dlg);
+      (*radio_group)->addButton(r);
+      const int id = c.id;
+      QObject::connect(r, &QRadioButton::clicked, dlg,
+                       [dlg, id] { dlg->Send(DLG_COMMAND, id, NOTIFY_CLICKED); });
+      w = r;
+      break;
+    }
+    case ControlKind::EDIT: {
+      auto* e = new QLineEdit(text, dlg);
+      e->setFrame(c.style & CS_BORDER);
+      e->setReadOnly(c.style & CS_READ_ONLY);
+      if (c.style & CS_NUMBER) {
+        e->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+      }
+      if (c.style & CS_CENTRE)
+        e->setAlignment(Qt::AlignCenter);
+      else if (c.style & (CS_RIGHT | CS_EX_RIGHT))
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      e->setTextMargins(0, 0, 0, 0);
+      w = e;
+      break;
+    }
+    case ControlKind::STATIC_TEXT: {
+      auto* l = new QLabel(text, dlg);
+      l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      w = l;
+      break;
+    }
+    case ControlKind::GROUP_BOX:
+      w = new QGroupBox(text, dlg);
+      break;
+    case ControlKind::LIST_BOX: {
+      auto* l = new QListWidget(dlg);
+      l->setSelectionMode(QAbstractItemView::SingleSelection);
+      l->setVerticalScrollBarPolicy((c.style & CS_DISABLE_NO_SCROLL) ? Qt::ScrollBarAlwaysOn
+                                                                     : Qt::ScrollBarAsNeeded);
+      l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      if (!(c.style & CS_BORDER)) l->setFrameShape(QFrame::NoFrame);
+      if (c.style & CS_NOTIFY) {
+        const int id = c.id;
+        QObject::connect(l, &QListWidget::currentRowChanged, dlg,
+                         [dlg, id](int) { dlg->Send(DLG_COMMAND, id, NOTIFY_SELECTION_CHANGE); });
+      }
+      w = l;
+      break;
+    }
+  }
+  if (c.id != NO_ID && !dlg->controls.count(c.id)) dlg->controls[c.id] = w;
+  w->setProperty("control_id", c.id);
+  return w;
+}
+
+TemplateDialog* BuildDialog(const DialogTemplate& tpl, QWidget* owner, DialogProc proc) {
+  auto* dlg = new TemplateDialog(tpl, owner, proc);
+  dlg->setObjectName(QString::fromUtf8(tpl.name));
+  dlg->setWindowTitle(QString::fromUtf8(tpl.caption));
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (tpl.style & DS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  dlg->setWindowFlags(flags);
+  dlg->setModal(false);
+  dlg->setFont(DialogFont(tpl.font_face, tpl.font_points));
+  // Template sizes are tight: keep Qt's padding from hiding the texts.
+  dlg->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; min-width: 0px; }"));
+
+  const DialogUnits u = UnitsFor(dlg->font());
+  QButtonGroup* radio_group = nullptr;
+  std::vector<QWidget*> group_boxes;
+  for (const ControlTemplate& c : tpl.controls) {
+    QWidget* w = BuildControl(dlg, c, &radio_group);
+    int width = u.X(c.width);
+    // A static text may run past its box rather than lose its last letters.
+    if (c.kind == ControlKind::STATIC_TEXT) width = std::max(width, w->sizeHint().width());
+    w->setGeometry(u.X(c.x), u.Y(c.y), width, u.Y(c.height));
+    if (c.kind == ControlKind::GROUP_BOX) group_boxes.push_back(w);
+  }
+  // A group box only frames its neighbours: keep it beneath them.
+  for (QWidget* g : group_boxes)
+    g->lower();
+  dlg->setFixedSize(u.X(tpl.width), u.Y(tpl.height));
+
+  if (tpl.style & DS_CENTRE) {
+    if (QScreen* s = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+      QRect area = s->availableGeometry();
+      dlg->move(area.center() - QPoint(dlg->width() / 2, dlg->height() / 2));
+    }
+  } else if (owner) {
+    QWidget* client = FrameCanvas(owner) ? FrameCanvas(owner) : owner;
+    dlg->move(client->mapToGlobal(QPoint(u.X(tpl.x), u.Y(tpl.y))));
+  }
+  return dlg;
+}
+
+// While a modal dialog runs its owner takes no input. The owner's other windows (the panels)
+// stay usable, so only the owner's own controls are disabled, and put back as they were.
+std::unordered_map<QWidget*, std::vector<QPointer<QWidget>>>& BlockedControls() {
+  static std::unordered_map<QWidget*, std::vector<QPointer<QWidget>>> blocked;
+  return blocked;
+}
+
+void BlockOwner(QWidget* owner, bool block) {
+  if (!owner) return;
+  auto& blocked = BlockedControls();
+  if (block) {
+    int depth = owner->property("modal_depth").toInt();
+    owner->setProperty("modal_depth", depth + 1);
+    if (depth > 0) return;
+    std::vector<QPointer<QWidget>>& list = blocked[owner];
+    for (QObject* o : owner->children()) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (w && !w->isWindow() && w->isEnabled()) {
+        w->setEnabled(false);
+        list.emplace_back(w);
+      }
+    }
+  } else {
+    int depth = owner->property("modal_depth").toInt() - 1;
+    owner->setProperty("modal_depth", depth > 0 ? depth : 0);
+    if (depth > 0) return;
+    auto it = blocked.find(owner);
+    if (it == blocked.end()) return;
+    for (QPointer<QWidget>& w : it->second) {
+      if (w) w->setEnabled(true);
+    }
+    blocked.erase(it);
+  }
+}
+
+}  // namespace
+
+QFont DialogFont(const char* face, int points) {
+  // The templates name a Japanese Gothic face; use it, or the first such face this system has.
+  static const char* const fallbacks[] = {"IPAPGothic",   "IPAGothic",  "Noto Sans CJK JP",
+                                          "Noto Sans JP", "VL PGothic", "TakaoPGothic"};
+  const QStringList families = QFontDatabase::families();
+  QString family;
+  if (face && families.contains(QString::fromUtf8(face))) family = QString::fromUtf8(face);
+  for (const char* f : fallbacks) {
+    if (!family.isEmpty()) break;
+    if (families.contains(QString::fromUtf8(f))) family = QString::fromUtf8(f);
+  }
+  QFont font = family.isEmpty() ? QGuiApplication::font() : QFont(family);
+  font.setPointSize(points > 0 ? points : 9);
+  return font;
+}
+
+WindowHandle CreateModelessDialog(const DialogTemplate& tpl, WindowHandle owner, DialogProc proc) {
+  TemplateDialog* dlg = BuildDialog(tpl, owner, proc);
+  dlg->Send(DLG_INIT, 0, 0);
+  if (tpl.style & DS_VISIBLE) dlg->show();
+  return dlg;
+}
+
+int RunModalDialog(const DialogTemplate& tpl, WindowHandle owner, DialogProc proc) {
+  QPointer<TemplateDialog> dlg = BuildDialog(tpl, owner, proc);
+  BlockOwner(owner, true);
+  dlg->blocked_owner = owner;
+  ModalStack().push_back(dlg);
+  dlg->Send(DLG_INIT, 0, 0);
+  if (dlg && !dlg->ended) {
+    dlg->show();
+    dlg->activateWindow();
+    QEventLoop loop;
+    dlg->loop = &loop;
+    loop.exec(QEventLoop::DialogExec);
+  }
+  int result = 0;
+  if (dlg) {
+    result = dlg->result;
+    dlg->loop = nullptr;
+  }
+  auto& stack = ModalStack();
+  std::erase_if(stack, [&](const QPointer<TemplateDialog>& d) { return !d || d == dlg; });
+  BlockOwner(owner, false);
+  delete dlg.data();
+  return result;
+}
+
+void EndDialog(WindowHandle dialog, int result) {
+  TemplateDialog* dlg = AsDialog(dialog);
+  if (!dlg) return;
+  dlg->result = result;
+  dlg->ended = true;
+  dlg->hide();
+  if (dlg->loop) dlg->loop->quit();
+}
+
+WindowHandle ActiveModalDialog() {
+  auto& stack = ModalStack();
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    if (*it && !(*it)->ended) return it->data();
+  }
+  return nullptr;
+}
+
+int SendDialogCommand(WindowHandle dialog, int id, int code) {
+  TemplateDialog* dlg = AsDialog(dialog);
+  return dlg ? dlg->Send(DLG_COMMAND, id, code) : 0;
+}
+
+void DestroyDialog(WindowHandle dialog) {
+  delete AsDialog(dialog);
+}
+
+WindowHandle DialogItem(WindowHandle dialog, int id) {
+  TemplateDialog* dlg = AsDialog(dialog);
+  if (!dlg) return nullptr;
+  auto it = dlg->controls.find(id);
+  return it == dlg->controls.end() ? nullptr : it->second;
+}
+
+void SetItemText(WindowHandle dialog, int id, std::string_view text) {
+  QWidget* w = DialogItem(dialog, id);
+  const QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (auto* e = qobject_cast<QLineEdit*>(w))
+    e->setText(t);
+  else if (auto* l = qobject_cast<QLabel*>(w))
+    l->setText(t);
+  else if (auto* b = qobject_cast<QAbstractButton*>(w))
+    b->setText(t);
+  else if (auto* g = qobject_cast<QGroupBox*>(w))
+    g->setTitle(t);
+}
+
+void SetItemNumber(WindowHandle dialog, int id, long value) {
+  SetItemText(dialog, id, std::to_string(value));
+}
+
+std::string GetItemText(WindowHandle dialog, int id, int limit) {
+  QWidget* w = DialogItem(dialog, id);
+  QString t;
+  if (auto* e = qobject_cast<QLineEdit*>(w))
+    t = e->text();
+  else if (auto* l = qobject_cast<QLabel*>(w))
+    t = l->text();
+  else if (auto* b = qobject_cast<QAbstractButton*>(w))
+    t = b->text();
+  else if (auto* g = qobject_cast<QGroupBox*>(w))
+    t = g->title();
+  if (limit <= 0) return {};
+  return t.left(limit - 1).toStdString();
+}
+
+long ParseLeadingNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (value > (std::numeric_limits<long>::max() - 9) / 10)
+      break;  // longer than any field can hold
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+long GetItemNumber(WindowHandle dialog, int id, int limit) {
+  return ParseLeadingNumber(GetItemText(dialog, id, limit));
+}
+
+void EnableWindow(WindowHandle window, bool enable) {
+  if (window) window->setEnabled(enable);
+}
+
+bool IsWindowEnabled(WindowHandle window) {
+  return window && window->isEnabled();
+}
+
+bool IsWindowVisible(WindowHandle window) {
+  return window && window->isVisible();
+}
+
+std::string WindowCaption(WindowHandle window) {
+  return window ? window->windowTitle().toStdString() : std::string();
+}
+
+int ListAddString(WindowHandle dialog, int id, std::string_view text) {
+  auto* l = qobject_cast<QListWidget*>(DialogItem(dialog, id));
+  if (!l) return -1;
+  l->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  return l->count() - 1;
+}
+
+void ListSetSelection(WindowHandle dialog, int id, int index) {
+  auto* l = qobject_cast<QListWidget*>(DialogItem(dialog, id));
+  if (!l) return;
+  const bool was_blocked = l->blockSignals(true);
+  if (index >= 0 && index < l->count()) {
+    l->setCurrentRow(index);
+    l->scrollToItem(l->item(index), QAbstractItemView::PositionAtTop);
+  } else {
+    l->setCurrentRow(-1);
+    l->clearSelection();
+  }
+  l->blockSignals(was_blocked);
+}
+
+int ListGetSelection(WindowHandle dialog, int id) {
+  auto* l = qobject_cast<QListWidget*>(DialogItem(dialog, id));
+  return l ? l->currentRow() : -1;
+}
+
+int ListCount(WindowHandle dialog, int id) {
+  auto* l = qobject_cast<QListWidget*>(DialogItem(dialog, id));
+  return l ? l->count() : 0;
+}
+
+std::string ListItemText(WindowHandle dialog, int id, int index) {
+  auto* l = qobject_cast<QListWidget*>(DialogItem(dialog, id));
+  if (!l || index < 0 || index >= l->count()) return {};
+  return l->item(index)->text().toStdString();
+}
+
+void CheckRadio(WindowHandle dialog, int id, bool checked) {
+  if (auto* r = qobject_cast<QRadioButton*>(DialogItem(dialog, id))) r->setChecked(checked);
+}
+
+bool IsRadioChecked(WindowHandle dialog, int id) {
+  auto* r = qobject_cast<QRadioButton*>(DialogItem(dialog, id));
+  return r && r->isChecked();
+}

@@ -1,0 +1,267 @@
+// The fixed-size frame window with menu, canvas and scroll bars; scroll-bar, cursor and
+// invalidation calls.
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <vector>
+
+#include "platform/ui/frame_window.h"
+
+namespace {
+
+class Canvas : public QWidget {
+ public:
+  Canvas(QWidget* parent, const FrameEvents& events) : QWidget(parent), events_(events) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    if (events_.paint) events_.paint(painter);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && events_.left_button)
+      events_.left_button();
+    else if (e->button() == Qt::RightButton && events_.right_button)
+      events_.right_button();
+  }
+  // A double click is two presses: the second one arrives here.
+  void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+
+ private:
+  const FrameEvents& events_;
+};
+
+class FrameWindow : public QMainWindow {
+ public:
+  FrameWindow(const FrameSpec& spec, FrameEvents events) : events_(std::move(events)) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromStdString(spec.caption));
+    if (spec.menu) BuildMenu(*spec.menu);
+
+    auto* client = new QWidget(this);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    canvas = new Canvas(client, events_);
+    canvas->setGeometry(0, 0, spec.canvas_width, spec.canvas_height);
+    hbar = new QScrollBar(Qt::Horizontal, client);
+    hbar->setGeometry(0, spec.canvas_height, spec.canvas_width, bar);
+    vbar = new QScrollBar(Qt::Vertical, client);
+    vbar->setGeometry(spec.canvas_width, 0, bar, spec.canvas_height);
+    for (QScrollBar* b : {hbar, vbar}) {
+      b->setFocusPolicy(Qt::NoFocus);  // keys go nowhere
+      b->setRange(0, 0);
+      b->setSingleStep(1);
+      b->setPageStep(1);
+    }
+    ConnectBar(hbar, &FrameEvents::hscroll);
+    ConnectBar(vbar, &FrameEvents::vscroll);
+    client->setFixedSize(spec.canvas_width + bar, spec.canvas_height + bar);
+    setCentralWidget(client);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(spec.x, spec.y);
+  }
+
+  ~FrameWindow() override {
+    if (events_.destroy) events_.destroy();
+  }
+
+  Canvas* canvas = nullptr;
+  QScrollBar* hbar = nullptr;
+  QScrollBar* vbar = nullptr;
+  std::vector<QAction*> positions;  // the top-level menu entries
+  std::vector<QAction*> commands;   // every action with a command id
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    // The window itself stays; what closing means is up to the owner of the events.
+    e->ignore();
+    if (property("modal_depth").toInt() > 0) return;  // a modal dialog is open
+    if (events_.close) events_.close();
+  }
+  void keyPressEvent(QKeyEvent* e) override { e->accept(); }  // keys are swallowed
+
+ private:
+  QAction* CommandAction(QAction* a, int id) {
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id] {
+      if (events_.command) events_.command(id);
+    });
+    commands.push_back(a);
+    return a;
+  }
+
+  void BuildMenu(const MenuTemplate& menu) {
+    QMenuBar* bar = menuBar();
+    bar->setNativeMenuBar(false);
+    for (const MenuPositionTemplate& pos : menu.positions) {
+      const QString text = QString::fromUtf8(pos.text);
+      if (pos.items.empty()) {
+        positions.push_back(CommandAction(bar->addAction(text), pos.command_id));
+        continue;
+      }
+      QMenu* popup = bar->addMenu(text);
+      positions.push_back(popup->menuAction());
+      for (const MenuItemTemplate& item : pos.items) {
+        if (!item.text)
+          popup->addSeparator();
+        else
+          CommandAction(popup->addAction(QString::fromUtf8(item.text)), item.id);
+      }
+    }
+  }
+
+  void ConnectBar(QScrollBar* b, std::function<void(int, int)> FrameEvents::*handler) {
+    connect(b, &QScrollBar::actionTriggered, this, [this, b, handler](int action) {
+      const auto& h = events_.*handler;
+      if (!h) return;
+      switch (action) {
+        case QAbstractSlider::SliderSingleStepSub:
+          h(SCROLL_LINE_BACK, 0);
+          break;
+        case QAbstractSlider::SliderSingleStepAdd:
+          h(SCROLL_LINE_FORWARD, 0);
+          break;
+        case QAbstractSlider::SliderPageStepSub:
+          h(SCROLL_PAGE_BACK, 0);
+          break;
+        case QAbstractSlider::SliderPageStepAdd:
+          h(SCROLL_PAGE_FORWARD, 0);
+          break;
+        case QAbstractSlider::SliderToMinimum:
+          h(SCROLL_TO_START, 0);
+          break;
+        case QAbstractSlider::SliderToMaximum:
+          h(SCROLL_TO_END, 0);
+          break;
+        case QAbstractSlider::SliderMove:
+          h(SCROLL_THUMB_TRACK, b->sliderPosition());
+          return;  // the release ends a drag
+        default:
+          return;
+      }
+      h(SCROLL_END, 0);
+    });
+    connect(b, &QScrollBar::sliderReleased, this, [this, b, handler] {
+      const auto& h = events_.*handler;
+      if (!h) return;
+      h(SCROLL_THUMB_POSITION, b->sliderPosition());
+      h(SCROLL_END, 0);
+    });
+  }
+
+  FrameEvents events_;
+};
+
+FrameWindow* AsFrame(WindowHandle w) {
+  return dynamic_cast<FrameWindow*>(w);
+}
+
+QScrollBar* Bar(WindowHandle frame, int bar) {
+  FrameWindow* f = AsFrame(frame);
+  if (!f) return nullptr;
+  return bar == SCROLL_HORZ ? f->hbar : bar == SCROLL_VERT ? f->vbar : nullptr;
+}
+
+QWidget* ClientOf(WindowHandle w) {
+  FrameWindow* f = AsFrame(w);
+  return f ? f->canvas : w;
+}
+
+}  // namespace
+
+WindowHandle CreateFrameWindow(const FrameSpec& spec, FrameEvents events) {
+  return new FrameWindow(spec, std::move(events));
+}
+
+void ShowWindow(WindowHandle window) {
+  if (!window) return;
+  // Not raised: the panels it owns stay above it.
+  window->show();
+}
+
+void DestroyFrameWindow(WindowHandle frame) {
+  delete frame;
+}
+
+WindowHandle FrameCanvas(WindowHandle frame) {
+  FrameWindow* f = AsFrame(frame);
+  return f ? f->canvas : nullptr;
+}
+
+void EnableMenuPosition(WindowHandle frame, int position, bool enable) {
+  FrameWindow* f = AsFrame(frame);
+  if (f && position >= 0 && position < static_cast<int>(f->positions.size()))
+    f->positions[position]->setEnabled(enable);
+}
+
+bool IsMenuPositionEnabled(WindowHandle frame, int position) {
+  FrameWindow* f = AsFrame(frame);
+  return f && position >= 0 && position < static_cast<int>(f->positions.size()) &&
+         f->positions[position]->isEnabled();
+}
+
+int TriggerMenuCommand(WindowHandle frame, int id) {
+  FrameWindow* f = AsFrame(frame);
+  if (!f) return 0;
+  for (size_t p = 0; p < f->positions.size(); ++p) {
+    QAction* pos = f->positions[p];
+    std::vector<QAction*> inside;
+    if (QMenu* m = pos->menu()) {
+      for (QAction* a : m->actions())
+        inside.push_back(a);
+    } else {
+      inside.push_back(pos);
+    }
+    for (QAction* a : inside) {
+      if (a->isSeparator() || a->data().toInt() != id) continue;
+      if (!pos->isEnabled() || !a->isEnabled()) return 0;
+      a->trigger();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void PostQuit(int code) {
+  QCoreApplication::exit(code);
+}
+
+void SetScrollRange(WindowHandle frame, int bar, int minimum, int maximum) {
+  if (QScrollBar* b = Bar(frame, bar)) b->setRange(minimum, maximum);
+}
+
+void SetScrollPosition(WindowHandle frame, int bar, int position) {
+  if (QScrollBar* b = Bar(frame, bar)) b->setValue(position);
+}
+
+int GetScrollPosition(WindowHandle frame, int bar) {
+  QScrollBar* b = Bar(frame, bar);
+  return b ? b->value() : 0;
+}
+
+void CursorClientPos(WindowHandle window, int* x, int* y) {
+  QWidget* client = ClientOf(window);
+  const QPoint p = client ? client->mapFromGlobal(QCursor::pos()) : QPoint();
+  if (x) *x = p.x();
+  if (y) *y = p.y();
+}
+
+void InvalidateRect(WindowHandle window, int left, int top, int right, int bottom) {
+  if (QWidget* client = ClientOf(window)) client->update(left, top, right - left, bottom - top);
+}

@@ -1,0 +1,123 @@
+// Message boxes and file dialogs, all through one hook that tests can replace.
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "platform/ui/window_system.h"
+
+namespace {
+
+PromptHook& Hook() {
+  static PromptHook hook;
+  return hook;
+}
+
+QString FromUtf8(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+int RunMessageBox(const Prompt& p) {
+  QMessageBox box(
+      p.kind == PromptKind::YES_NO ? QMessageBox::Question : QMessageBox::NoIcon,
+      FromUtf8(p.caption), FromUtf8(p.text),
+      p.kind == PromptKind::YES_NO ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
+      p.owner);
+  const int answer = box.exec();
+  return p.kind == PromptKind::YES_NO ? (answer == QMessageBox::Yes ? 1 : 0) : 1;
+}
+
+int RunFileDialog(Prompt& p) {
+  QFileDialog dlg(p.owner, FromUtf8(p.caption));
+  dlg.setAcceptMode(p.kind == PromptKind::SAVE_FILE ? QFileDialog::AcceptSave
+                                                    : QFileDialog::AcceptOpen);
+  // Any name may be chosen; whether it exists is asked afterwards, and the caller asks
+  // before it overwrites.
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
+  QStringList filters;
+  for (const FileFilter& f : p.filters)
+    filters << FromUtf8(f.label) + QStringLiteral(" (") + FromUtf8(f.pattern) + QStringLiteral(")");
+  if (!filters.isEmpty()) dlg.setNameFilters(filters);
+  if (!p.default_suffix.empty()) dlg.setDefaultSuffix(FromUtf8(p.default_suffix));
+  if (!p.path.empty()) {
+    const QFileInfo start(QFile::decodeName(p.path.c_str()));
+    dlg.setDirectory(start.absolutePath());
+    dlg.selectFile(start.fileName());
+  } else {
+    dlg.setDirectory(QDir::currentPath());
+  }
+  if (dlg.exec() != QDialog::Accepted) return 0;
+  const QStringList chosen = dlg.selectedFiles();
+  if (chosen.isEmpty()) return 0;
+  p.path = QFile::encodeName(chosen.first()).toStdString();
+  return 1;
+}
+
+}  // namespace
+
+void SetPromptHook(PromptHook hook) {
+  Hook() = std::move(hook);
+}
+
+int AskUser(Prompt& prompt) {
+  if (Hook()) return Hook()(prompt);
+  switch (prompt.kind) {
+    case PromptKind::MESSAGE:
+    case PromptKind::YES_NO:
+      return RunMessageBox(prompt);
+    case PromptKind::OPEN_FILE:
+    case PromptKind::SAVE_FILE:
+      return RunFileDialog(prompt);
+  }
+  return 0;
+}
+
+void ShowMessage(WindowHandle owner, std::string_view text, std::string_view caption) {
+  Prompt p;
+  p.kind = PromptKind::MESSAGE;
+  p.owner = owner;
+  p.text = text;
+  p.caption = caption;
+  AskUser(p);
+}
+
+int AskYesNo(WindowHandle owner, std::string_view text, std::string_view caption) {
+  Prompt p;
+  p.kind = PromptKind::YES_NO;
+  p.owner = owner;
+  p.text = text;
+  p.caption = caption;
+  return AskUser(p);
+}
+
+std::string CreateFileQuestion(std::string_view path) {
+  const QString name = QFileInfo(QFile::decodeName(std::string(path).c_str())).fileName();
+  return (name + QStringLiteral("\nこのファイルは存在しません。\n作成しますか？")).toStdString();
+}
+
+int ChooseFileName(PromptKind kind, WindowHandle owner, std::string_view title,
+                   const std::vector<FileFilter>& filters, std::string_view default_suffix,
+                   std::string& path) {
+  std::string shown = path;
+  for (;;) {
+    Prompt p;
+    p.kind = kind;
+    p.owner = owner;
+    p.caption = title;
+    p.filters = filters;
+    p.default_suffix = default_suffix;
+    p.path = shown;
+    if (!AskUser(p) || p.path.empty()) return 0;
+    // A name that does not exist yet is confirmed first; "no" goes back to the dialog.
+    if (QFileInfo::exists(QFile::decodeName(p.path.c_str())) ||
+        AskYesNo(owner, CreateFileQuestion(p.path), title)) {
+      path = p.path;
+      return 1;
+    }
+    shown = p.path;
+  }
+}

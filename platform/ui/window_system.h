@@ -1,0 +1,116 @@
+#pragma once
+// The program's calls on the window system: dialogs and panels built from templates, their
+// controls by id, message boxes and file dialogs through one replaceable hook, scroll bars, the
+// cursor and invalidation. Windows are QWidgets passed by pointer, so callers need no Qt header.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/ui_template.h"
+
+class QWidget;
+using WindowHandle = QWidget*;
+
+// The two events a dialog procedure receives.
+constexpr int DLG_INIT = 1;
+constexpr int DLG_COMMAND = 2;
+// Notification codes of DLG_COMMAND.
+constexpr int NOTIFY_CLICKED = 0;
+constexpr int NOTIFY_SELECTION_CHANGE = 1;  // a list box's selection was changed by the user
+// Commands that Enter and Esc produce.
+constexpr int ID_OK = 1;
+constexpr int ID_CANCEL = 2;
+
+// A dialog's procedure: `id` and `code` are meaningful for DLG_COMMAND. Returns 1 when it
+// handled the event, 0 otherwise.
+using DialogProc = int (*)(WindowHandle dialog, int event, int id, int code);
+
+// A modeless dialog (a panel): built, given DLG_INIT, shown when the template says visible.
+// Its position is relative to the owner's client area unless the template centres it.
+WindowHandle CreateModelessDialog(const DialogTemplate& tpl, WindowHandle owner, DialogProc proc);
+// A modal dialog: its owner takes no input until `EndDialog`; returns EndDialog's result.
+int RunModalDialog(const DialogTemplate& tpl, WindowHandle owner, DialogProc proc);
+// Ends a modal dialog with `result` (hides a modeless one).
+void EndDialog(WindowHandle dialog, int result);
+// The innermost modal dialog now running, or nullptr.
+WindowHandle ActiveModalDialog();
+// Delivers a command to the dialog's procedure exactly as a click, Enter or Esc would;
+// returns the procedure's result.
+int SendDialogCommand(WindowHandle dialog, int id, int code);
+void DestroyDialog(WindowHandle dialog);
+
+// The control with that id, or nullptr.
+WindowHandle DialogItem(WindowHandle dialog, int id);
+void SetItemText(WindowHandle dialog, int id, std::string_view text);
+void SetItemNumber(WindowHandle dialog, int id, long value);
+// The control's text cut to `limit` - 1 characters, as a text buffer of `limit` would hold.
+std::string GetItemText(WindowHandle dialog, int id, int limit);
+// The number at the start of the control's text, read as `ParseLeadingNumber` does.
+long GetItemNumber(WindowHandle dialog, int id, int limit);
+// Skips leading blanks, takes an optional sign and the digits up to the first other character;
+// no digits give 0.
+long ParseLeadingNumber(std::string_view text);
+
+void EnableWindow(WindowHandle window, bool enable);
+bool IsWindowEnabled(WindowHandle window);
+bool IsWindowVisible(WindowHandle window);
+std::string WindowCaption(WindowHandle window);
+
+// List boxes. Changing the selection from here does not notify the procedure.
+int ListAddString(WindowHandle dialog, int id, std::string_view text);  // the new index
+void ListSetSelection(WindowHandle dialog, int id, int index);          // -1 clears it
+int ListGetSelection(WindowHandle dialog, int id);                      // -1 when none
+int ListCount(WindowHandle dialog, int id);
+std::string ListItemText(WindowHandle dialog, int id, int index);
+
+// Radio buttons; checking one clears the others of its group.
+void CheckRadio(WindowHandle dialog, int id, bool checked);
+bool IsRadioChecked(WindowHandle dialog, int id);
+
+// Message boxes and file dialogs all go through one hook.
+enum class PromptKind { MESSAGE, YES_NO, OPEN_FILE, SAVE_FILE };
+
+struct FileFilter {
+  std::string label;    // what the user sees
+  std::string pattern;  // e.g. "*.mrv"
+};
+
+struct Prompt {
+  PromptKind kind = PromptKind::MESSAGE;
+  WindowHandle owner = nullptr;
+  std::string text;     // message text
+  std::string caption;  // message caption or file dialog title
+  std::vector<FileFilter> filters;
+  std::string default_suffix;  // added to a typed name without an extension
+  std::string path;            // file dialogs: the name shown at first; the chosen path after
+};
+
+// Returns for MESSAGE 1; YES_NO 1 for yes, 0 for no; file dialogs 1 when a name was chosen
+// (in `path`), 0 when cancelled or failed.
+using PromptHook = std::function<int(Prompt& prompt)>;
+// Replaces the real dialogs (tests answer them); an empty hook puts the real ones back.
+void SetPromptHook(PromptHook hook);
+int AskUser(Prompt& prompt);
+void ShowMessage(WindowHandle owner, std::string_view text, std::string_view caption);
+int AskYesNo(WindowHandle owner, std::string_view text, std::string_view caption);
+// A file dialog. A chosen name that does not exist is confirmed with a yes/no question first;
+// "no" opens the dialog again. Returns 1 with the chosen path in `path`, 0 (path untouched)
+// when cancelled.
+int ChooseFileName(PromptKind kind, WindowHandle owner, std::string_view title,
+                   const std::vector<FileFilter>& filters, std::string_view default_suffix,
+                   std::string& path);
+// The creation question for a name that does not exist.
+std::string CreateFileQuestion(std::string_view path);
+
+// Scroll bars, cursor and invalidation of a frame window (frame_window.h).
+constexpr int SCROLL_HORZ = 0;
+constexpr int SCROLL_VERT = 1;
+void SetScrollRange(WindowHandle frame, int bar, int minimum, int maximum);
+void SetScrollPosition(WindowHandle frame, int bar, int position);
+int GetScrollPosition(WindowHandle frame, int bar);
+// The mouse cursor in the client coordinates of the window (for a frame: of its canvas).
+void CursorClientPos(WindowHandle window, int* x, int* y);
+// Schedules a repaint of the rectangle (right and bottom exclusive) of the client area.
+void InvalidateRect(WindowHandle window, int left, int top, int right, int bottom);

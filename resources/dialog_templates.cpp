@@ -1,0 +1,280 @@
+// The dialog templates. Each table lists the controls in template (tab) order:
+// kind, id, text, x, y, width, height (dialog units), style.
+
+#include "resources/templates.h"
+
+namespace {
+
+constexpr ControlKind BUTTON = ControlKind::PUSH_BUTTON;
+constexpr ControlKind DEFAULT_BUTTON = ControlKind::DEFAULT_PUSH_BUTTON;
+constexpr ControlKind RADIO = ControlKind::AUTO_RADIO_BUTTON;
+constexpr ControlKind EDIT = ControlKind::EDIT;
+constexpr ControlKind TEXT = ControlKind::STATIC_TEXT;
+constexpr ControlKind GROUP = ControlKind::GROUP_BOX;
+constexpr ControlKind LIST = ControlKind::LIST_BOX;
+
+constexpr ControlStyle NUM = CS_EDIT_NUMBER;
+constexpr ControlStyle NUM_RIGHT = CS_EDIT_NUMBER | CS_RIGHT;
+constexpr ControlStyle READ_OUT = CS_READ_OUT;
+constexpr ControlStyle READ_OUT_RIGHT = CS_READ_OUT | CS_EX_RIGHT;
+constexpr ControlStyle READ_ONLY_NUM = CS_EDIT_NUMBER | CS_READ_ONLY;
+constexpr ControlStyle CHOOSER = CS_LIST_CHOOSER;
+
+constexpr const char* FONT = "ＭＳ Ｐゴシック";
+constexpr DialogStyle MODAL_CENTRED =
+    DS_POPUP | DS_CAPTION | DS_MODALFRAME | DS_CENTRE | DS_SETFONT;
+constexpr DialogStyle PANEL = DS_POPUP | DS_VISIBLE | DS_CAPTION | DS_MODALFRAME | DS_SETFONT;
+
+// Song settings.
+constexpr ControlTemplate SETTING_CONTROLS[] = {
+    {DEFAULT_BUTTON, 1, "Ok!", 4, 132, 32, 14, 0},
+    {BUTTON, 2, "No!", 40, 132, 32, 14, 0},
+    {LIST, 1001, "", 4, 84, 68, 44, CHOOSER},
+    {EDIT, 1005, "", 40, 4, 28, 12, NUM_RIGHT},
+    {TEXT, NO_ID, "ウエイト", 15, 5, 24, 10, 0},
+    {EDIT, 1004, "", 48, 32, 16, 12, NUM},
+    {TEXT, NO_ID, "あたま", 21, 34, 20, 8, 0},
+    {EDIT, 1006, "", 48, 48, 16, 12, NUM},
+    {TEXT, NO_ID, "おわり", 21, 49, 20, 8, 0},
+    {GROUP, NO_ID, "リピート範囲", 4, 20, 68, 48, 0},
+    {GROUP, NO_ID, "周波数（1000）", 76, 4, 49, 140, 0},
+    {EDIT, 1007, "", 91, 46, 28, 12, NUM_RIGHT},
+    {EDIT, 1009, "", 91, 62, 28, 12, NUM_RIGHT},
+    {EDIT, 1010, "", 91, 78, 28, 12, NUM_RIGHT},
+    {EDIT, 1011, "", 91, 94, 28, 12, NUM_RIGHT},
+    {EDIT, 1012, "", 91, 110, 28, 12, NUM_RIGHT},
+    {EDIT, 1013, "", 91, 126, 28, 12, NUM_RIGHT},
+    {EDIT, 1014, "", 91, 14, 28, 12, NUM_RIGHT},
+    {EDIT, 1015, "", 91, 30, 28, 12, NUM_RIGHT},
+    {TEXT, NO_ID, "１", 81, 33, 8, 8, 0},
+    {TEXT, NO_ID, "２", 81, 49, 8, 8, 0},
+    {TEXT, NO_ID, "３", 81, 65, 8, 8, 0},
+    {TEXT, NO_ID, "４", 81, 81, 8, 8, 0},
+    {TEXT, NO_ID, "５", 81, 97, 8, 8, 0},
+    {TEXT, NO_ID, "６", 81, 113, 8, 8, 0},
+    {TEXT, NO_ID, "７", 81, 129, 8, 8, 0},
+    {TEXT, NO_ID, "０", 81, 17, 8, 8, 0},
+    {TEXT, NO_ID, "表示グリッド", 10, 72, 40, 8, 0},
+};
+
+// Wave selection.
+constexpr ControlTemplate WAVE_CONTROLS[] = {
+    {DEFAULT_BUTTON, 1, "Exit!", 4, 117, 124, 14, 0},
+    {LIST, 1014, "", 15, 16, 48, 12, CHOOSER},
+    {LIST, 1015, "", 15, 28, 48, 12, CHOOSER},
+    {LIST, 1007, "", 15, 40, 48, 12, CHOOSER},
+    {LIST, 1009, "", 15, 52, 48, 12, CHOOSER},
+    {LIST, 1010, "", 15, 64, 48, 12, CHOOSER},
+    {LIST, 1011, "", 15, 76, 48, 12, CHOOSER},
+    {LIST, 1012, "", 15, 88, 48, 12, CHOOSER},
+    {LIST, 1013, "", 15, 100, 48, 12, CHOOSER},
+    {TEXT, NO_ID, "０", 4, 18, 8, 8, 0},
+    {TEXT, NO_ID, "１", 4, 30, 8, 8, 0},
+    {TEXT, NO_ID, "２", 4, 42, 8, 8, 0},
+    {TEXT, NO_ID, "３", 4, 54, 8, 8, 0},
+    {TEXT, NO_ID, "４", 4, 66, 8, 8, 0},
+    {TEXT, NO_ID, "５", 4, 78, 8, 8, 0},
+    {TEXT, NO_ID, "６", 4, 90, 8, 8, 0},
+    {TEXT, NO_ID, "７", 4, 102, 8, 8, 0},
+    {LIST, 1016, "", 78, 16, 48, 12, CHOOSER},
+    {LIST, 1017, "", 78, 28, 48, 12, CHOOSER},
+    {LIST, 1008, "", 78, 40, 48, 12, CHOOSER},
+    {LIST, 1018, "", 78, 52, 48, 12, CHOOSER},
+    {LIST, 1019, "", 78, 64, 48, 12, CHOOSER},
+    {LIST, 1020, "", 78, 76, 48, 12, CHOOSER},
+    {LIST, 1021, "", 78, 88, 48, 12, CHOOSER},
+    {LIST, 1022, "", 78, 100, 48, 12, CHOOSER},
+    {TEXT, NO_ID, "⑧", 67, 18, 8, 8, 0},
+    {TEXT, NO_ID, "⑨", 67, 30, 8, 8, 0},
+    {TEXT, NO_ID, "⑩", 67, 42, 8, 8, 0},
+    {TEXT, NO_ID, "⑪", 67, 54, 8, 8, 0},
+    {TEXT, NO_ID, "⑫", 67, 66, 8, 8, 0},
+    {TEXT, NO_ID, "⑬", 67, 78, 8, 8, 0},
+    {TEXT, NO_ID, "⑭", 67, 90, 8, 8, 0},
+    {TEXT, NO_ID, "⑮", 67, 102, 8, 8, 0},
+    {TEXT, NO_ID, "Melody", 16, 4, 40, 8, 0},
+    {TEXT, NO_ID, "Drams", 80, 4, 40, 8, 0},
+    {TEXT, NO_ID, "Tr", 4, 4, 10, 10, 0},
+    {TEXT, NO_ID, "Tr", 68, 4, 10, 10, 0},
+};
+
+// Range delete.
+constexpr ControlTemplate DELETE_CONTROLS[] = {
+    {DEFAULT_BUTTON, 1, "Go!", 4, 32, 28, 14, 0}, {BUTTON, 2, "Exit!", 36, 32, 36, 14, 0},
+    {EDIT, 1004, "", 4, 16, 20, 12, NUM},         {EDIT, 1018, "", 28, 16, 20, 12, NUM},
+    {EDIT, 1019, "", 52, 16, 20, 12, NUM},        {TEXT, NO_ID, "Track", 4, 4, 20, 8, 0},
+    {TEXT, NO_ID, "From", 28, 4, 20, 8, 0},       {TEXT, NO_ID, "To", 52, 4, 20, 8, 0},
+};
+
+// Range copy.
+constexpr ControlTemplate COPY_CONTROLS[] = {
+    {DEFAULT_BUTTON, 1, "Go!", 15, 84, 36, 14, 0}, {BUTTON, 2, "Exit!", 60, 84, 36, 14, 0},
+    {EDIT, 1026, "", 8, 24, 12, 12, NUM},          {EDIT, 1027, "", 28, 24, 16, 12, NUM},
+    {EDIT, 1028, "", 48, 24, 12, 12, NUM},         {TEXT, NO_ID, "Track", 8, 12, 16, 8, 0},
+    {TEXT, NO_ID, "Meas", 28, 12, 16, 8, 0},       {TEXT, NO_ID, "Beat", 48, 12, 16, 8, 0},
+    {EDIT, 1020, "", 68, 24, 16, 12, NUM},         {EDIT, 1021, "", 88, 24, 12, 12, NUM},
+    {TEXT, NO_ID, "Meas", 68, 12, 16, 8, 0},       {TEXT, NO_ID, "Beat", 88, 12, 16, 8, 0},
+    {TEXT, NO_ID, "～", 60, 28, 8, 12, 0},         {EDIT, 1005, "", 9, 65, 12, 12, NUM},
+    {EDIT, 1022, "", 29, 65, 16, 12, NUM},         {EDIT, 1023, "", 49, 65, 12, 12, NUM},
+    {EDIT, 1025, "", 88, 63, 12, 12, NUM},         {TEXT, NO_ID, "回数", 72, 65, 15, 8, 0},
+    {GROUP, NO_ID, "コピー元", 4, 4, 104, 36, 0},  {GROUP, NO_ID, "コピー先", 4, 44, 64, 37, 0},
+    {TEXT, NO_ID, "Track", 9, 53, 16, 8, 0},       {TEXT, NO_ID, "Meas", 29, 53, 16, 8, 0},
+    {TEXT, NO_ID, "Beat", 49, 53, 16, 8, 0},       {TEXT, NO_ID, "：", 20, 25, 8, 12, 0},
+    {TEXT, NO_ID, "：", 20, 68, 8, 12, 0},
+};
+
+// The three range shifts share one layout; only the static "値" moves.
+#define SHIFT_CONTROLS(value_x, value_y)                                                      \
+  {                                                                                           \
+    {DEFAULT_BUTTON, 1, "Go!", 8, 64, 32, 14, 0}, {BUTTON, 2, "Exit!", 44, 64, 32, 14, 0},    \
+        {RADIO, 1029, "↑", 28, 44, 24, 10, 0}, {RADIO, 1030, "↓", 56, 44, 20, 10, 0},         \
+        {EDIT, 1032, "", 8, 16, 12, 12, NUM}, {EDIT, 1033, "", 36, 16, 16, 12, NUM},          \
+        {TEXT, NO_ID, "Track", 8, 4, 16, 8, 0}, {TEXT, 1031, "From", 36, 4, 16, 8, 0},        \
+        {EDIT, 1022, "", 64, 16, 16, 12, NUM}, {TEXT, NO_ID, "to", 64, 4, 8, 8, 0},           \
+        {TEXT, NO_ID, "～", 56, 16, 8, 12, 0}, {TEXT, NO_ID, "：", 24, 16, 8, 12, 0},         \
+        {EDIT, 1004, "", 4, 44, 16, 12, NUM}, {TEXT, NO_ID, "値", value_x, value_y, 8, 8, 0}, \
+        {GROUP, NO_ID, "加算／減算", 24, 32, 56, 28, 0},                                      \
+  }
+
+constexpr ControlTemplate PAN_CONTROLS[] = SHIFT_CONTROLS(9, 32);
+constexpr ControlTemplate TRANS_CONTROLS[] = SHIFT_CONTROLS(8, 33);
+constexpr ControlTemplate VOLUME_CONTROLS[] = SHIFT_CONTROLS(8, 34);
+#undef SHIFT_CONTROLS
+
+// Note usage: used and free counts of the sixteen tracks.
+constexpr ControlTemplate USED_CONTROLS[] = {
+    {DEFAULT_BUTTON, 1, "Ok!", 60, 120, 56, 14, 0},
+    {EDIT, 1004, "", 20, 16, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1012, "", 20, 28, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1013, "", 20, 40, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1014, "", 20, 52, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1015, "", 20, 64, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1016, "", 20, 76, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1017, "", 20, 88, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1018, "", 20, 100, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1043, "", 104, 16, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1044, "", 104, 28, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1045, "", 104, 40, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1046, "", 104, 52, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1047, "", 104, 64, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1048, "", 104, 76, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1049, "", 104, 88, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1050, "", 104, 100, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1051, "", 136, 16, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1052, "", 136, 28, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1053, "", 136, 40, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1054, "", 136, 52, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1055, "", 136, 64, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1056, "", 136, 76, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1057, "", 136, 88, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1058, "", 136, 100, 28, 12, READ_ONLY_NUM},
+    {TEXT, NO_ID, "０", 8, 18, 8, 8, 0},
+    {TEXT, NO_ID, "１", 8, 30, 8, 8, 0},
+    {TEXT, NO_ID, "２", 8, 42, 8, 8, 0},
+    {TEXT, NO_ID, "３", 8, 54, 8, 8, 0},
+    {TEXT, NO_ID, "４", 8, 66, 8, 8, 0},
+    {TEXT, NO_ID, "５", 8, 78, 8, 8, 0},
+    {TEXT, NO_ID, "６", 8, 90, 8, 8, 0},
+    {TEXT, NO_ID, "７", 8, 102, 8, 8, 0},
+    {TEXT, NO_ID, "⑧", 92, 18, 8, 8, 0},
+    {TEXT, NO_ID, "⑨", 92, 30, 8, 8, 0},
+    {TEXT, NO_ID, "⑩", 92, 42, 8, 8, 0},
+    {TEXT, NO_ID, "⑪", 92, 54, 8, 8, 0},
+    {TEXT, NO_ID, "⑫", 92, 66, 8, 8, 0},
+    {TEXT, NO_ID, "⑬", 92, 78, 8, 8, 0},
+    {TEXT, NO_ID, "⑭", 92, 90, 8, 8, 0},
+    {TEXT, NO_ID, "⑮", 92, 102, 8, 8, 0},
+    {TEXT, NO_ID, "使用中", 20, 4, 24, 8, 0},
+    {TEXT, NO_ID, "残り", 52, 4, 16, 8, 0},
+    {EDIT, 1063, "", 52, 16, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1071, "", 52, 28, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1072, "", 52, 40, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1073, "", 52, 52, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1074, "", 52, 64, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1075, "", 52, 76, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1076, "", 52, 88, 28, 12, READ_ONLY_NUM},
+    {EDIT, 1077, "", 52, 100, 28, 12, READ_ONLY_NUM},
+    {TEXT, NO_ID, "使用中", 104, 4, 24, 8, 0},
+    {TEXT, NO_ID, "残り", 136, 4, 16, 8, 0},
+    {TEXT, NO_ID, "Tr", 7, 4, 10, 10, 0},
+    {TEXT, NO_ID, "Tr", 92, 4, 10, 10, 0},
+};
+
+// The about box: release date and credit line.
+constexpr ControlTemplate MEMO_CONTROLS[] = {
+    {DEFAULT_BUTTON, 1, "Exit!", 24, 44, 40, 14, 0},
+    {TEXT, NO_ID, "Dec/22/2026", 20, 16, 52, 8, 0},
+    {TEXT, NO_ID, "by Murvane team", 20, 28, 52, 8, 0},
+};
+
+// The player panel.
+constexpr ControlTemplate PLAYER_CONTROLS[] = {
+    {BUTTON, 1002, "再生", 27, 19, 20, 12, 0}, {BUTTON, 1003, "停止", 51, 19, 20, 12, 0},
+    {BUTTON, 1017, "始め", 3, 19, 20, 12, 0},  {EDIT, 1005, "", 51, 3, 16, 12, READ_OUT_RIGHT},
+    {EDIT, 1006, "", 31, 3, 16, 12, READ_OUT}, {TEXT, NO_ID, "Meas", 12, 5, 16, 8, 0},
+};
+
+// The track panel.
+constexpr ControlTemplate TRACK_CONTROLS[] = {
+    {BUTTON, 1014, "0", 32, 4, 6, 12, 0},
+    {BUTTON, 1015, "1", 40, 4, 6, 12, 0},
+    {BUTTON, 1016, "2", 48, 4, 6, 12, 0},
+    {BUTTON, 1017, "3", 56, 4, 6, 12, 0},
+    {BUTTON, 1018, "4", 64, 4, 6, 12, 0},
+    {BUTTON, 1019, "5", 72, 4, 6, 12, 0},
+    {BUTTON, 1020, "6", 80, 4, 6, 12, 0},
+    {BUTTON, 1021, "7", 88, 4, 6, 12, 0},
+    {BUTTON, 1023, "⑧", 32, 16, 6, 12, 0},
+    {BUTTON, 1024, "⑨", 40, 16, 6, 12, 0},
+    {BUTTON, 1025, "⑩", 48, 16, 6, 12, 0},
+    {BUTTON, 1026, "⑪", 56, 16, 6, 12, 0},
+    {BUTTON, 1027, "⑫", 64, 16, 6, 12, 0},
+    {BUTTON, 1028, "⑬", 72, 16, 6, 12, 0},
+    {BUTTON, 1029, "⑭", 80, 16, 6, 12, 0},
+    {BUTTON, 1030, "⑮", 88, 16, 6, 12, 0},
+    {TEXT, NO_ID, "Melody", 8, 6, 22, 8, 0},
+    {TEXT, NO_ID, "Drams", 8, 17, 21, 8, 0},
+    {EDIT, 1004, "", 112, 3, 16, 12, READ_OUT_RIGHT},
+    {EDIT, 1005, "", 112, 15, 16, 12, READ_OUT_RIGHT},
+    {TEXT, NO_ID, "Tr", 101, 17, 8, 12, 0},
+    {TEXT, NO_ID, "Wait", 97, 5, 12, 12, 0},
+};
+
+}  // namespace
+
+const DialogTemplate DLGSETTING = {
+    "DLGSETTING", "曲設定", 0, 0, 131, 151, MODAL_CENTRED | DS_SYSMENU, FONT, 9, SETTING_CONTROLS};
+const DialogTemplate DLGWAVE = {"DLGWAVE", "波形選択",    0,    0, 134,
+                                135,       MODAL_CENTRED, FONT, 9, WAVE_CONTROLS};
+const DialogTemplate DLGCOPY = {"DLGCOPY", "コピー",      0,    0, 111,
+                                101,       MODAL_CENTRED, FONT, 9, COPY_CONTROLS};
+const DialogTemplate DLGPAN = {"DLGPAN", "範囲パンポット変更", 0,    0, 86,
+                               83,       MODAL_CENTRED,        FONT, 9, PAN_CONTROLS};
+const DialogTemplate DLGTRANS = {"DLGTRANS", "トランスポート変更", 0,    0, 86,
+                                 83,         MODAL_CENTRED,        FONT, 9, TRANS_CONTROLS};
+const DialogTemplate DLGVOLUME = {"DLGVOLUME", "範囲ボリューム変更", 0,    0, 86,
+                                  83,          MODAL_CENTRED,        FONT, 9, VOLUME_CONTROLS};
+const DialogTemplate DLGDELETE = {"DLGDELETE", "範囲消去",    0,    0, 78,
+                                  51,          MODAL_CENTRED, FONT, 9, DELETE_CONTROLS};
+const DialogTemplate DLGUSED = {"DLGUSED", "使用音譜数",  0,    0, 175,
+                                139,       MODAL_CENTRED, FONT, 9, USED_CONTROLS};
+const DialogTemplate DLGMEMO = {"DLGMEMO", "メモ",        0,    0, 87,
+                                63,        MODAL_CENTRED, FONT, 9, MEMO_CONTROLS};
+const DialogTemplate PLAYER = {"PLAYER", "プレイヤー", 320,  180, 75,
+                               35,       PANEL,        FONT, 9,   PLAYER_CONTROLS};
+const DialogTemplate TRACK = {"TRACK", "編集トラック", 260,  238, 134,
+                              31,      PANEL,          FONT, 9,   TRACK_CONTROLS};
+
+std::span<const DialogTemplate* const> AllDialogTemplates() {
+  static const DialogTemplate* const all[] = {&DLGSETTING, &DLGWAVE,   &DLGCOPY,   &DLGPAN,
+                                              &DLGTRANS,   &DLGVOLUME, &DLGDELETE, &DLGUSED,
+                                              &DLGMEMO,    &PLAYER,    &TRACK};
+  return all;
+}
+
+const DialogTemplate* FindDialogTemplate(std::string_view name) {
+  for (const DialogTemplate* t : AllDialogTemplates()) {
+    if (name == t->name) return t;
+  }
+  return nullptr;
+}
