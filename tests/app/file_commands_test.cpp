@@ -1,0 +1,169 @@
+// The file commands: New, Open, Save, Save As and Exit, with their questions and messages.
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/shell.h"
+#include "resources/templates.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void SetWait(int wait_ms) {
+  SongSettings s;
+  the_song.GetSettings(s);
+  s.wait_ms = static_cast<uint16_t>(wait_ms);
+  the_song.SetSettings(s, SETTINGS_WAIT);
+}
+
+using FileCommands = ShellTest;
+
+TEST_F(FileCommands, NewResetsTheSongAndItsNameAndSaysSo) {
+  the_song.song_path = Path("old.mrv");
+  SetWait(300);
+  the_song.current_track = 5;
+  SetItemText(player_panel, PLAYER_MEASURE_ID, "7");
+  Answer({{1, ""}});
+  MainWindowCommand(CMD_NEW);
+
+  EXPECT_EQ(the_song.song_path, "NewData.mrv");
+  EXPECT_EQ(the_song.wait_ms, 128);
+  EXPECT_EQ(the_song.current_track, 0);
+  EXPECT_EQ(GetItemText(player_panel, PLAYER_MEASURE_ID, 16), "0");
+  EXPECT_EQ(GetItemText(player_panel, PLAYER_STEP_ID, 16), "0");
+  EXPECT_EQ(GetItemText(track_panel, TRACK_WAIT_ID, 16), "128");
+  EXPECT_EQ(GetItemText(track_panel, TRACK_CURRENT_ID, 16), "0");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].kind, PromptKind::MESSAGE);
+  EXPECT_EQ(asked[0].text, "初期化しました");
+  EXPECT_EQ(asked[0].caption, "Message");
+  EXPECT_EQ(asked[0].owner, main_window);
+}
+
+TEST_F(FileCommands, SaveWritesNewDataInTheCurrentDirectoryWithoutAQuestion) {
+  { std::ofstream(dir / "NewData.mrv") << "old contents"; }
+  MainWindowCommand(CMD_SAVE);
+  EXPECT_TRUE(asked.empty());
+  std::ifstream in(dir / "NewData.mrv", std::ios::binary);
+  std::string head(6, '\0');
+  in.read(head.data(), 6);
+  EXPECT_EQ(head, "Mrv-01");
+}
+
+TEST_F(FileCommands, SaveAsOntoAnExistingFileAnsweredNoWritesNothingButKeepsTheName) {
+  const std::string target = Path("song.mrv");
+  { std::ofstream(target) << "keep me"; }
+  Answer({{1, target}, {0, ""}});
+  MainWindowCommand(CMD_SAVE_AS);
+
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].kind, PromptKind::SAVE_FILE);
+  EXPECT_EQ(asked[0].caption, "別名で保存");
+  EXPECT_EQ(asked[0].path, "NewData.mrv");  // opens with the current name
+  EXPECT_EQ(asked[0].default_suffix, "mrv");
+  ASSERT_EQ(asked[0].filters.size(), 2u);
+  EXPECT_EQ(asked[0].filters[0].label, "MurvaneData[*.mrv]");
+  EXPECT_EQ(asked[0].filters[0].pattern, "*.mrv");
+  EXPECT_EQ(asked[0].filters[1].label, "全ての形式 [*.*]");
+  EXPECT_EQ(asked[0].filters[1].pattern, "*.*");
+  EXPECT_EQ(asked[1].kind, PromptKind::YES_NO);
+  EXPECT_EQ(asked[1].text, "上書きしますか？");
+  EXPECT_EQ(asked[1].caption, "同じ名前のファイルがあります");
+  EXPECT_EQ(the_song.song_path, target);
+  EXPECT_EQ(fs::file_size(target), 7u);
+
+  // The name stays: a plain Save now writes it without asking.
+  asked.clear();
+  MainWindowCommand(CMD_SAVE);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_GT(fs::file_size(target), 7u);
+}
+
+TEST_F(FileCommands, SaveAsOverwritesWhenAnsweredYes) {
+  const std::string target = Path("song.mrv");
+  { std::ofstream(target) << "old"; }
+  Answer({{1, target}, {1, ""}});
+  MainWindowCommand(CMD_SAVE_AS);
+  EXPECT_GT(fs::file_size(target), 3u);
+}
+
+TEST_F(FileCommands, SaveAsToANewNameAsksTheCreationQuestionThenWrites) {
+  const std::string target = Path("fresh.mrv");
+  Answer({{1, target}, {1, ""}});
+  MainWindowCommand(CMD_SAVE_AS);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].kind, PromptKind::YES_NO);
+  EXPECT_EQ(asked[1].text, CreateFileQuestion(target));
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_EQ(the_song.song_path, target);
+}
+
+TEST_F(FileCommands, CancelledDialogsChangeNothing) {
+  for (int id : {CMD_SAVE_AS, CMD_OPEN}) {
+    asked.clear();
+    Answer({{0, ""}});
+    MainWindowCommand(id);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(the_song.song_path, "NewData.mrv");
+  }
+  EXPECT_FALSE(fs::exists(dir / "NewData.mrv"));
+}
+
+TEST_F(FileCommands, OpenOfAnUnreadableFileShowsTheAccessMessageAndKeepsTheSong) {
+  SetWait(300);
+  const std::string missing = Path("missing.mrv");
+  Answer({{1, missing}, {1, ""}, {1, ""}});  // chosen, "create it", the message
+  MainWindowCommand(CMD_OPEN);
+
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].kind, PromptKind::OPEN_FILE);
+  EXPECT_EQ(asked[0].caption, "曲データの読み込み");
+  EXPECT_EQ(asked[2].kind, PromptKind::MESSAGE);
+  EXPECT_EQ(asked[2].text, "ファイルにアクセスできません");
+  EXPECT_EQ(asked[2].caption, "");
+  EXPECT_EQ(the_song.wait_ms, 300);
+  EXPECT_EQ(the_song.song_path, missing);  // the name is kept from now on
+}
+
+TEST_F(FileCommands, OpenOfAValidFileLoadsIt) {
+  const std::string song = Path("tune.mrv");
+  SetWait(200);
+  the_song.song_path = song;
+  ASSERT_EQ(the_song.Save(), 1);
+  Answer({{1, ""}});
+  MainWindowCommand(CMD_NEW);
+  ASSERT_EQ(the_song.wait_ms, 128);
+
+  asked.clear();
+  Answer({{1, song}});
+  MainWindowCommand(CMD_OPEN);
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(the_song.wait_ms, 200);
+  EXPECT_EQ(the_song.song_path, song);
+  EXPECT_EQ(GetItemText(track_panel, TRACK_WAIT_ID, 16), "200");
+}
+
+TEST_F(FileCommands, OpenOfAFileThatIsNoSongShowsTheLoadMessageOwnedByTheMainWindow) {
+  const std::string junk = Path("junk.mrv");
+  { std::ofstream(junk) << "not a song at all"; }
+  SetWait(300);
+  Answer({{1, junk}, {1, ""}});
+  MainWindowCommand(CMD_OPEN);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].kind, PromptKind::MESSAGE);
+  EXPECT_EQ(asked[1].caption, "Error (Load)");
+  EXPECT_EQ(asked[1].owner, main_window);
+  EXPECT_EQ(the_song.wait_ms, 300);
+}
+
+TEST_F(FileCommands, ExitEndsTheLoopAndReleasesTheNotes) {
+  ASSERT_TRUE(the_song.tracks[0].HasPool());
+  MainWindowCommand(CMD_EXIT);
+  EXPECT_TRUE(QuitRequested());
+  EXPECT_FALSE(the_song.tracks[0].HasPool());
+  EXPECT_TRUE(asked.empty());
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// Start-up and the main window's events: the window, the panels, the menu, close, keys and
+// commands outside the table.
+
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/wiring.h"
+#include "platform/ui/frame_window.h"
+#include "resources/templates.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+using MainWindow = ShellTest;
+
+TEST_F(MainWindow, StartUpMakesTheWindowThePanelsAndTheDefaultSong) {
+  ASSERT_NE(main_window, nullptr);
+  EXPECT_EQ(WindowCaption(main_window), "Murvane");
+  EXPECT_TRUE(IsWindowVisible(main_window));
+  EXPECT_EQ(FrameCanvas(main_window)->size(), QSize(700, 432));
+  EXPECT_EQ(GetScrollPosition(main_window, SCROLL_VERT), 48);
+  EXPECT_EQ(GetScrollPosition(main_window, SCROLL_HORZ), 0);
+  for (int p = 0; p < 5; ++p)
+    EXPECT_TRUE(IsMenuPositionEnabled(main_window, p));
+
+  ASSERT_NE(player_panel, nullptr);
+  ASSERT_NE(track_panel, nullptr);
+  EXPECT_EQ(WindowCaption(player_panel), "プレイヤー");
+  EXPECT_EQ(WindowCaption(track_panel), "編集トラック");
+  EXPECT_TRUE(IsWindowVisible(player_panel));
+  EXPECT_TRUE(IsWindowVisible(track_panel));
+  EXPECT_EQ(GetItemText(track_panel, TRACK_WAIT_ID, 16), "128");
+
+  EXPECT_EQ(the_song.wait_ms, 128);
+  EXPECT_TRUE(the_song.tracks[15].HasPool());
+  EXPECT_FALSE(QuitRequested());
+}
+
+TEST_F(MainWindow, UnknownCommandsAndKeysDoNothing) {
+  const std::string path = the_song.song_path;
+  MainWindowCommand(40009);
+  MainWindowCommand(0);
+  QTest::keyClick(FrameCanvas(main_window), Qt::Key_Delete);
+  QTest::keyClick(main_window, Qt::Key_A);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_FALSE(QuitRequested());
+  EXPECT_EQ(the_song.song_path, path);
+  EXPECT_TRUE(the_song.tracks[0].HasPool());
+  EXPECT_EQ(ActiveModalDialog(), nullptr);
+}
+
+TEST_F(MainWindow, ClosingEndsTheLoopButKeepsTheWindow) {
+  main_window->close();
+  EXPECT_TRUE(QuitRequested());
+  EXPECT_TRUE(IsWindowVisible(main_window));
+}
+
+TEST_F(MainWindow, DestroyingTheWindowReleasesEverything) {
+  CloseMurvane();
+  EXPECT_EQ(main_window, nullptr);
+  EXPECT_TRUE(QuitRequested());
+  EXPECT_FALSE(the_song.tracks[0].HasPool());
+}
+
+TEST_F(MainWindow, MenuDialogsRunModallyAndLeaveThePanelsUsable) {
+  const struct {
+    int id;
+    const char* caption;
+  } dialogs[] = {
+      {CMD_SONG_SETTINGS, "曲設定"},
+      {CMD_WAVE_SELECTION, "波形選択"},
+      {CMD_RANGE_COPY, "コピー"},
+      {CMD_RANGE_PAN, "範囲パンポット変更"},
+      {CMD_RANGE_VOLUME, "範囲ボリューム変更"},
+      {CMD_RANGE_TRANSPOSE, "トランスポート変更"},
+      {CMD_RANGE_DELETE, "範囲消去"},
+      {CMD_NOTES_REMAINING, "使用音譜数"},
+      {CMD_MEMO, "メモ"},
+  };
+  for (const auto& d : dialogs) {
+    std::string seen;
+    bool menu_blocked = false, panel_usable = false;
+    QTimer::singleShot(0, [&] {
+      WindowHandle dlg = ActiveModalDialog();
+      if (!dlg) return;
+      seen = WindowCaption(dlg);
+      menu_blocked = !main_window->findChild<QMenuBar*>()->isEnabled() &&
+                     !FrameCanvas(main_window)->isEnabled();
+      panel_usable = IsWindowEnabled(track_panel);
+      QTest::keyClick(dlg, Qt::Key_Return);
+    });
+    EXPECT_EQ(TriggerMenuCommand(main_window, d.id), 1);
+    EXPECT_EQ(seen, d.caption);
+    EXPECT_TRUE(menu_blocked) << d.caption;
+    EXPECT_TRUE(panel_usable) << d.caption;
+    EXPECT_EQ(ActiveModalDialog(), nullptr);
+  }
+  EXPECT_TRUE(asked.empty());
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// Dialogs built from templates: their controls, the events their procedures receive, the calls
+// by control id, modal runs, and the prompt hook.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "platform/ui/window_system.h"
+#include "resources/templates.h"
+
+namespace {
+
+struct Event {
+  int event, id, code;
+  bool operator==(const Event&) const = default;
+};
+
+std::vector<Event> events;
+int handle_cancel = 1;  // whether the recording procedure handles command 2
+
+int RecordingProc(WindowHandle dialog, int event, int id, int code) {
+  events.push_back({event, id, code});
+  if (event == DLG_INIT) return 1;
+  if (id == ID_OK || (id == ID_CANCEL && handle_cancel)) {
+    EndDialog(dialog, id == ID_OK ? 7 : 9);
+    return 1;
+  }
+  return 0;
+}
+
+constexpr ControlTemplate SMALL_CONTROLS[] = {
+    {ControlKind::DEFAULT_PUSH_BUTTON, 1, "Go!", 4, 40, 30, 14, 0},
+    {ControlKind::PUSH_BUTTON, 2, "Exit!", 40, 40, 30, 14, 0},
+    {ControlKind::EDIT, 1004, "", 4, 4, 30, 12, CS_EDIT_NUMBER},
+    {ControlKind::LIST_BOX, 1001, "", 40, 4, 40, 30, CS_LIST_CHOOSER},
+    {ControlKind::AUTO_RADIO_BUTTON, 1029, "↑", 4, 20, 20, 10, 0},
+    {ControlKind::AUTO_RADIO_BUTTON, 1030, "↓", 24, 20, 20, 10, 0},
+    {ControlKind::STATIC_TEXT, NO_ID, "値", 4, 30, 8, 8, 0},
+};
+const DialogTemplate SMALL = {
+    "SMALL", "小さい",      10, 10, 90, 60, DS_POPUP | DS_CAPTION | DS_SETFONT, "ＭＳ Ｐゴシック",
+    9,       SMALL_CONTROLS};
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    events.clear();
+    handle_cancel = 1;
+  }
+  void TearDown() override {
+    if (dialog) DestroyDialog(dialog);
+  }
+  WindowHandle Open() {
+    dialog = CreateModelessDialog(SMALL, nullptr, RecordingProc);
+    dialog->show();
+    return dialog;
+  }
+  WindowHandle dialog = nullptr;
+};
+
+TEST_F(DialogTest, EveryTemplateBuildsEachControlWithItsIdAndText) {
+  for (const DialogTemplate* tpl : AllDialogTemplates()) {
+    WindowHandle d = CreateModelessDialog(*tpl, nullptr, nullptr);
+    EXPECT_EQ(WindowCaption(d), tpl->caption) << tpl->name;
+    for (const ControlTemplate& c : tpl->controls) {
+      if (c.id == NO_ID) continue;
+      QWidget* w = DialogItem(d, c.id);
+      ASSERT_NE(w, nullptr) << tpl->name << " " << c.id;
+      if (c.kind == ControlKind::LIST_BOX) {
+        EXPECT_NE(qobject_cast<QListWidget*>(w), nullptr) << tpl->name << " " << c.id;
+      } else {
+        EXPECT_EQ(GetItemText(d, c.id, 128), c.text) << tpl->name << " " << c.id;
+      }
+      if (c.kind == ControlKind::EDIT) {
+        auto* e = qobject_cast<QLineEdit*>(w);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->isReadOnly(), (c.style & CS_READ_ONLY) != 0) << tpl->name << " " << c.id;
+      }
+    }
+    DestroyDialog(d);
+  }
+}
+
+TEST_F(DialogTest, InitComesFirstAndButtonsSendTheirIds) {
+  Open();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), (Event{DLG_INIT, 0, 0}));
+  QTest::mouseClick(qobject_cast<QPushButton*>(DialogItem(dialog, 2)), Qt::LeftButton);
+  QTest::mouseClick(qobject_cast<QRadioButton*>(DialogItem(dialog, 1030)), Qt::LeftButton);
+  EXPECT_EQ(events[1], (Event{DLG_COMMAND, ID_CANCEL, NOTIFY_CLICKED}));
+  EXPECT_EQ(events[2], (Event{DLG_COMMAND, 1030, NOTIFY_CLICKED}));
+}
+
+TEST_F(DialogTest, EnterIsTheDefaultButtonAndEscIsCancel) {
+  Open();
+  QWidget* edit = DialogItem(dialog, 1004);
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Return);
+  QTest::keyClick(edit, Qt::Key_Escape);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[1], (Event{DLG_COMMAND, 1, NOTIFY_CLICKED}));
+  EXPECT_EQ(events[2], (Event{DLG_COMMAND, ID_CANCEL, NOTIFY_CLICKED}));
+}
+
+TEST_F(DialogTest, EscDoesNothingWhereTheProcedureIgnoresCancel) {
+  handle_cancel = 0;
+  WindowHandle owner = new QWidget;
+  int result = -1;
+  QTimer::singleShot(0, [&] {
+    WindowHandle d = ActiveModalDialog();
+    ASSERT_NE(d, nullptr);
+    QTest::keyClick(DialogItem(d, 1004), Qt::Key_Escape);
+    EXPECT_EQ(ActiveModalDialog(), d);  // still open
+    QTest::keyClick(DialogItem(d, 1004), Qt::Key_Enter);
+  });
+  result = RunModalDialog(SMALL, owner, RecordingProc);
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(ActiveModalDialog(), nullptr);
+  delete owner;
+}
+
+TEST_F(DialogTest, UserSelectionChangesNotifyButOursDoNot) {
+  Open();
+  for (const char* s : {"Wave-00", "Wave-01", "Wave-02"})
+    ListAddString(dialog, 1001, s);
+  ListSetSelection(dialog, 1001, 1);
+  EXPECT_EQ(ListGetSelection(dialog, 1001), 1);
+  EXPECT_EQ(events.size(), 1u);  // only the init
+
+  auto* list = qobject_cast<QListWidget*>(DialogItem(dialog, 1001));
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(ListGetSelection(dialog, 1001), 2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1], (Event{DLG_COMMAND, 1001, NOTIFY_SELECTION_CHANGE}));
+  EXPECT_EQ(ListCount(dialog, 1001), 3);
+  EXPECT_EQ(ListItemText(dialog, 1001, 2), "Wave-02");
+}
+
+TEST_F(DialogTest, TextIsCutToTheLimitAndNumbersReadAsLeadingDigits) {
+  Open();
+  SetItemText(dialog, 1004, "12345678");
+  EXPECT_EQ(GetItemText(dialog, 1004, 7), "123456");
+  EXPECT_EQ(GetItemNumber(dialog, 1004, 4), 123);
+  SetItemNumber(dialog, 1004, 0);
+  EXPECT_EQ(GetItemText(dialog, 1004, 128), "0");
+  // Typed text: digits only.
+  SetItemText(dialog, 1004, "");
+  QTest::keyClicks(DialogItem(dialog, 1004), "4a2");
+  EXPECT_EQ(GetItemText(dialog, 1004, 128), "42");
+}
+
+TEST(ParseLeadingNumber, ReadsLikeTheClassicConversion) {
+  const struct {
+    const char* text;
+    long value;
+  } cases[] = {{"", 0},    {"0060", 60},  {"  42", 42}, {"-5", -5}, {"+7x", 7},
+               {"abc", 0}, {"12 34", 12}, {"- 3", 0},   {"\t9", 9}, {"2000", 2000}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseLeadingNumber(c.text), c.value) << c.text;
+}
+
+TEST_F(DialogTest, CheckingOneRadioButtonClearsTheOther) {
+  Open();
+  CheckRadio(dialog, 1029, true);
+  EXPECT_TRUE(IsRadioChecked(dialog, 1029));
+  QTest::mouseClick(qobject_cast<QRadioButton*>(DialogItem(dialog, 1030)), Qt::LeftButton);
+  EXPECT_TRUE(IsRadioChecked(dialog, 1030));
+  EXPECT_FALSE(IsRadioChecked(dialog, 1029));
+}
+
+TEST_F(DialogTest, AModalDialogBlocksItsOwnerButNotTheOwnersPanels) {
+  WindowHandle owner = new QWidget;
+  auto* owner_button = new QPushButton("x", owner);
+  auto* already_off = new QPushButton("y", owner);
+  already_off->setEnabled(false);
+  WindowHandle panel = CreateModelessDialog(SMALL, owner, nullptr);
+  QTimer::singleShot(0, [&] {
+    EXPECT_FALSE(owner_button->isEnabled());
+    EXPECT_TRUE(IsWindowEnabled(panel));
+    EXPECT_TRUE(IsWindowEnabled(DialogItem(panel, 1)));
+    SendDialogCommand(ActiveModalDialog(), ID_CANCEL, NOTIFY_CLICKED);
+  });
+  EXPECT_EQ(RunModalDialog(SMALL, owner, RecordingProc), 9);
+  EXPECT_TRUE(owner_button->isEnabled());
+  EXPECT_FALSE(already_off->isEnabled());  // put back as it was
+  delete owner;
+}
+
+TEST_F(DialogTest, ADialogEndedDuringInitDoesNotRun) {
+  auto ends_at_once = [](WindowHandle d, int event, int, int) {
+    if (event == DLG_INIT) EndDialog(d, 3);
+    return 1;
+  };
+  EXPECT_EQ(RunModalDialog(SMALL, nullptr, ends_at_once), 3);
+}
+
+// The prompt hook answers from a script and records what was asked.
+struct ScriptedPrompts {
+  std::vector<Prompt> asked;
+  std::vector<std::pair<int, std::string>> answers;  // answer, chosen path
+  ScriptedPrompts() {
+    SetPromptHook([this](Prompt& p) {
+      asked.push_back(p);
+      if (answers.empty()) return 0;
+      auto [answer, path] = answers.front();
+      answers.erase(answers.begin());
+      if (!path.empty()) p.path = path;
+      return answer;
+    });
+  }
+  ~ScriptedPrompts() { SetPromptHook(nullptr); }
+};
+
+TEST(Prompts, ANewNameIsConfirmedAndNoChoosesAgain) {
+  const std::string dir = testing::TempDir();
+  const std::string missing = dir + "/missing_song.mrv";
+  const std::string existing = dir + "/existing_song.mrv";
+  std::fclose(std::fopen(existing.c_str(), "wb"));
+  std::filesystem::remove(missing);
+
+  ScriptedPrompts prompts;
+  prompts.answers = {{1, missing}, {0, ""}, {1, existing}};
+  std::string path = "start.mrv";
+  EXPECT_EQ(ChooseFileName(PromptKind::SAVE_FILE, nullptr, "題", {{"M", "*.mrv"}}, "mrv", path), 1);
+  EXPECT_EQ(path, existing);
+  ASSERT_EQ(prompts.asked.size(), 3u);
+  EXPECT_EQ(prompts.asked[0].kind, PromptKind::SAVE_FILE);
+  EXPECT_EQ(prompts.asked[0].path, "start.mrv");
+  EXPECT_EQ(prompts.asked[0].default_suffix, "mrv");
+  EXPECT_EQ(prompts.asked[1].kind, PromptKind::YES_NO);
+  EXPECT_EQ(prompts.asked[1].text, CreateFileQuestion(missing));
+  EXPECT_EQ(prompts.asked[2].path, missing);  // the dialog opens again on the refused name
+
+  prompts.asked.clear();
+  prompts.answers = {{1, missing}, {1, ""}};
+  EXPECT_EQ(ChooseFileName(PromptKind::OPEN_FILE, nullptr, "題", {}, "mrv", path), 1);
+  EXPECT_EQ(path, missing);
+  EXPECT_EQ(prompts.asked.size(), 2u);
+
+  prompts.answers = {{0, ""}};
+  EXPECT_EQ(ChooseFileName(PromptKind::OPEN_FILE, nullptr, "題", {}, "mrv", path), 0);
+  EXPECT_EQ(path, missing);  // a cancelled dialog leaves the name alone
+}
+
+TEST(Prompts, MessagesAndQuestionsReachTheHook) {
+  ScriptedPrompts prompts;
+  prompts.answers = {{1, ""}, {0, ""}};
+  ShowMessage(nullptr, "初期化しました", "Message");
+  EXPECT_EQ(AskYesNo(nullptr, "上書きしますか？", "同じ名前のファイルがあります"), 0);
+  ASSERT_EQ(prompts.asked.size(), 2u);
+  EXPECT_EQ(prompts.asked[0].kind, PromptKind::MESSAGE);
+  EXPECT_EQ(prompts.asked[0].text, "初期化しました");
+  EXPECT_EQ(prompts.asked[1].kind, PromptKind::YES_NO);
+  EXPECT_EQ(prompts.asked[1].caption, "同じ名前のファイルがあります");
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The frame window: its menu, canvas and scroll bars, and what it hands to its callbacks.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "platform/ui/frame_window.h"
+#include "resources/templates.h"
+
+namespace {
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FrameEvents e;
+    e.paint = [this](QPainter&) { log.push_back("paint"); };
+    e.close = [this] { log.push_back("close"); };
+    e.destroy = [this] { log.push_back("destroy"); };
+    e.hscroll = [this](int a, int p) {
+      log.push_back("h" + std::to_string(a) + ":" + std::to_string(p));
+    };
+    e.vscroll = [this](int a, int p) {
+      log.push_back("v" + std::to_string(a) + ":" + std::to_string(p));
+    };
+    e.left_button = [this] { log.push_back("left"); };
+    e.right_button = [this] { log.push_back("right"); };
+    e.command = [this](int id) { log.push_back("cmd" + std::to_string(id)); };
+    FrameSpec spec;
+    spec.caption = "Murvane";
+    spec.x = 32;
+    spec.y = 32;
+    spec.canvas_width = 700;
+    spec.canvas_height = 432;
+    spec.menu = &MURVANE_MENU;
+    frame = CreateFrameWindow(spec, e);
+    ShowWindow(frame);
+  }
+  void TearDown() override {
+    if (frame) DestroyFrameWindow(frame);
+  }
+  QScrollBar* Bar(Qt::Orientation o) {
+    for (QScrollBar* b : frame->findChildren<QScrollBar*>())
+      if (b->orientation() == o && b->parentWidget() != nullptr &&
+          b->parentWidget()->parentWidget() == frame)
+        return b;
+    return nullptr;
+  }
+  WindowHandle frame = nullptr;
+  std::vector<std::string> log;
+};
+
+TEST_F(FrameTest, CanvasSitsAtTheTopLeftAndPaintsWhiteBeforeTheCallback) {
+  QWidget* canvas = FrameCanvas(frame);
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(canvas->size(), QSize(700, 432));
+  EXPECT_EQ(canvas->pos(), QPoint(0, 0));
+  const QImage shot = canvas->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(10, 10), QColor(Qt::white));
+  EXPECT_NE(std::find(log.begin(), log.end(), "paint"), log.end());
+  EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(frame->minimumSize(), frame->maximumSize());  // no resizing
+}
+
+TEST_F(FrameTest, EveryMenuItemDeliversItsIdAndADisabledPositionNone) {
+  std::vector<int> ids;
+  for (const MenuPositionTemplate& p : MURVANE_MENU.positions) {
+    if (p.items.empty()) ids.push_back(p.command_id);
+    for (const MenuItemTemplate& i : p.items)
+      if (i.text) ids.push_back(i.id);
+  }
+  for (int id : ids)
+    EXPECT_EQ(TriggerMenuCommand(frame, id), 1) << id;
+  std::vector<std::string> expected;
+  for (int id : ids)
+    expected.push_back("cmd" + std::to_string(id));
+  EXPECT_EQ(log, expected);
+
+  log.clear();
+  for (int p = 0; p < 5; ++p)
+    EnableMenuPosition(frame, p, false);
+  EXPECT_FALSE(IsMenuPositionEnabled(frame, 0));
+  EXPECT_EQ(TriggerMenuCommand(frame, CMD_NEW), 0);
+  EXPECT_EQ(TriggerMenuCommand(frame, CMD_MEMO), 0);
+  EXPECT_TRUE(log.empty());
+  EnableMenuPosition(frame, 0, true);
+  EXPECT_EQ(TriggerMenuCommand(frame, CMD_NEW), 1);
+  EXPECT_EQ(TriggerMenuCommand(frame, 40009), 0);
+}
+
+TEST_F(FrameTest, CloseAsksAndTheWindowStays) {
+  frame->close();
+  EXPECT_EQ(log, std::vector<std::string>{"close"});
+  EXPECT_TRUE(frame->isVisible());
+  DestroyFrameWindow(frame);
+  frame = nullptr;
+  EXPECT_EQ(log.back(), "destroy");
+}
+
+TEST_F(FrameTest, KeysAreSwallowedAndPressesReported) {
+  QWidget* canvas = FrameCanvas(frame);
+  QTest::keyClick(canvas, Qt::Key_Right);
+  QTest::keyClick(frame, Qt::Key_Space);
+  EXPECT_TRUE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& s) { return s != "paint"; }) == log.end());
+  log.clear();
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseClick(canvas, Qt::RightButton, {}, QPoint(100, 100));
+  EXPECT_EQ(log, (std::vector<std::string>{"left", "right"}));
+}
+
+TEST_F(FrameTest, ScrollActionsArriveAsCodesFollowedByEnd) {
+  SetScrollRange(frame, SCROLL_HORZ, 0, 256);
+  SetScrollRange(frame, SCROLL_VERT, 0, 72);
+  SetScrollPosition(frame, SCROLL_VERT, 48);
+  EXPECT_EQ(GetScrollPosition(frame, SCROLL_VERT), 48);
+  QScrollBar* h = Bar(Qt::Horizontal);
+  QScrollBar* v = Bar(Qt::Vertical);
+  ASSERT_TRUE(h && v);
+  EXPECT_EQ(h->maximum(), 256);
+  log.clear();
+  h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  h->triggerAction(QAbstractSlider::SliderPageStepSub);
+  v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  v->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  h->setSliderPosition(9);  // a drag
+  EXPECT_EQ(log, (std::vector<std::string>{"h1:0", "h8:0", "h2:0", "h8:0", "v3:0", "v8:0", "v0:0",
+                                           "v8:0", "h5:9"}));
+}
+
+TEST_F(FrameTest, CursorPositionIsInCanvasCoordinates) {
+  QWidget* canvas = FrameCanvas(frame);
+  const QPoint global = canvas->mapToGlobal(QPoint(0, 0));
+  QCursor::setPos(global + QPoint(70, 30));
+  int x = -1, y = -1;
+  CursorClientPos(frame, &x, &y);
+  if (QCursor::pos() != global + QPoint(70, 30)) GTEST_SKIP() << "this platform has no cursor";
+  EXPECT_EQ(x, 70);
+  EXPECT_EQ(y, 30);
+}
+
+}  // namespace
