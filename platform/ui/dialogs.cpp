@@ -403,7 +403,12 @@ std::string WindowCaption(WindowHandle window) {
 int ListAddString(WindowHandle dialog, int id, std::string_view text) {
   auto* l = qobject_cast<QListWidget*>(DialogItem(dialog, id));
   if (!l) return -1;
-  l->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  auto* item =
+      new QListWidgetItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  // A list only one row high shows exactly one whole row, with no part of the next.
+  const int view_height = l->height() - 2 * l->frameWidth();
+  if (view_height < 2 * l->fontMetrics().height()) item->setSizeHint(QSize(0, view_height));
+  l->addItem(item);
   return l->count() - 1;
 }
 
