@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <memory>
-#include <new>
 
 #include "song/event_list.h"
 #include "song/song.h"
@@ -43,11 +41,6 @@ int CountFree(const NotePool& pool) {
 }
 
 // What a copied event carries, relative to the start of the source range.
-struct CopiedEvent {
-  int64_t offset;  // a source range may be wider than 32 bits can count
-  uint8_t length, key, volume, pan;
-};
-
 // Links the sorted chain first..last into the list. The destination stretch has been
 // cleared, so every remaining event lies before `block_start` or after the chain.
 void SpliceChain(Track& track, NoteEvent* first, NoteEvent* last, int32_t block_start) {
@@ -139,14 +132,10 @@ int Song::CopyRange(const CopySpec& copy) {
 
   // Taken before the clear, so a copy onto an overlapping part of the same track copies the
   // events as they were.
-  std::unique_ptr<CopiedEvent[]> scratch;
-  if (n > 0) {
-    scratch.reset(new (std::nothrow) CopiedEvent[n]);
-    if (!scratch) return 0;
-    NoteEvent* e = from;
-    for (int i = 0; i < n; ++i, e = e->next)
-      scratch[i] = {int64_t(e->pos) - src.from_pos, e->length, e->key, e->volume, e->pan};
-  }
+  NoteEvent* scratch = copy_scratch.begin();
+  NoteEvent* e = from;
+  for (int i = 0; i < n; ++i, e = e->next)
+    scratch[i] = *e;
 
   DeleteEvents(*dest, copy.dest_pos, block_end);
   if (needed == 0) return 1;
@@ -161,9 +150,10 @@ int Song::CopyRange(const CopySpec& copy) {
     for (int i = 0; i < n; ++i) {
       while (entry->length != 0)
         ++entry;  // the check above guarantees one is left
-      const CopiedEvent& c = scratch[i];
-      *entry =
-          NoteEvent{last, nullptr, int32_t(start + c.offset), c.length, c.key, c.volume, c.pan};
+      // The offset in the source range may need more than 32 bits; the copy's step does not.
+      const NoteEvent& c = scratch[i];
+      const int64_t offset = int64_t(c.pos) - src.from_pos;
+      *entry = NoteEvent{last, nullptr, int32_t(start + offset), c.length, c.key, c.volume, c.pan};
       if (last)
         last->next = entry;
       else

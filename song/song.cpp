@@ -91,6 +91,9 @@ int Song::AllocateNotes(uint16_t capacity) {
     t.pool.capacity = t.pool.entries ? capacity : 0;
     if (!t.pool.entries) return 0;
   }
+  copy_scratch.entries.reset(new (std::nothrow) NoteEvent[capacity]);
+  copy_scratch.capacity = copy_scratch.entries ? capacity : 0;
+  if (!copy_scratch.entries) return 0;
   for (int t = 0; t < MELODY_TRACK_COUNT; ++t) {
     if (hooks.select_melody_wave) hooks.select_melody_wave(t, tracks[t].settings.wave_index);
   }
@@ -107,6 +110,8 @@ void Song::ReleaseNotes() {
     t.pool.capacity = 0;
     t.head = nullptr;
   }
+  copy_scratch.entries.reset();
+  copy_scratch.capacity = 0;
 }
 
 NoteEvent* Song::FindFreeNote(const NotePool& pool) {

@@ -107,6 +107,10 @@ struct Song {
   Track tracks[TRACK_COUNT];
   int8_t current_track = 0;
 
+  // Room for one track's events, allocated with the pools, so that a copy onto an overlapping
+  // part of its own track can hold the source events without allocating.
+  NotePool copy_scratch;
+
   // The current song file; Save and Load only read it.
   std::string song_path = "NewData.mrv";
 
