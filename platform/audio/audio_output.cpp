@@ -1,0 +1,195 @@
+#include "platform/audio/audio_output.h"
+
+#include <alsa/asoundlib.h>
+#include <rtaudio/RtAudio.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/engine.h"
+#include "platform/audio/mixer.h"
+
+#if defined(RTAUDIO_VERSION_MAJOR) && RTAUDIO_VERSION_MAJOR >= 6
+#define MURVANE_RTAUDIO6 1
+#else
+#define MURVANE_RTAUDIO6 0
+#endif
+
+namespace {
+
+std::unique_ptr<RtAudio> device;
+AudioOutputKind running_kind = AudioOutputKind::NONE;
+const char* api_name = "none";
+std::atomic<int64_t> underruns{0};
+std::atomic<int64_t> callbacks{0};
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+int RenderCallback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus status,
+                   void*) {
+  callbacks.fetch_add(1, std::memory_order_relaxed);
+  if (status & RTAUDIO_OUTPUT_UNDERFLOW) underruns.fetch_add(1, std::memory_order_relaxed);
+  std::lock_guard lock(EngineMutex());
+  RenderLocked(static_cast<int16_t*>(output), frames);
+  return 0;
+}
+
+#if MURVANE_RTAUDIO6
+void QuietErrorCallback(RtAudioErrorType, const std::string&) {}
+#endif
+
+RtAudio::Api ToApi(AudioApiChoice choice) {
+  switch (choice) {
+    case AudioApiChoice::PULSE:
+      return RtAudio::LINUX_PULSE;
+    case AudioApiChoice::ALSA:
+      return RtAudio::LINUX_ALSA;
+    case AudioApiChoice::JACK:
+      return RtAudio::UNIX_JACK;
+    case AudioApiChoice::ANY:
+      break;
+  }
+  return RtAudio::UNSPECIFIED;
+}
+
+const char* NameOf(RtAudio::Api api) {
+  switch (api) {
+    case RtAudio::LINUX_PULSE:
+      return "pulse";
+    case RtAudio::LINUX_ALSA:
+      return "alsa";
+    case RtAudio::UNIX_JACK:
+      return "jack";
+    default:
+      return "other";
+  }
+}
+
+std::vector<RtAudio::Api> CandidateApis(AudioApiChoice choice) {
+  std::vector<RtAudio::Api> compiled;
+  RtAudio::getCompiledApi(compiled);
+  std::vector<RtAudio::Api> wanted;
+  if (choice == AudioApiChoice::ANY)
+    wanted = {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK};
+  else
+    wanted = {ToApi(choice)};
+  std::vector<RtAudio::Api> result;
+  for (RtAudio::Api api : wanted)
+    for (RtAudio::Api have : compiled)
+      if (api == have) result.push_back(api);
+  return result;
+}
+
+// Opens and starts a stream on `api`'s default output; the device on success, else nullptr.
+std::unique_ptr<RtAudio> TryOpen(RtAudio::Api api, int rate, int latency_ms) {
+  if (api == RtAudio::LINUX_PULSE) {
+    // The client library sizes the stream's buffer from this; its default of about two
+    // seconds would make the callback run far ahead of what is heard.
+    std::string latency = std::to_string(latency_ms);
+    setenv("PULSE_LATENCY_MSEC", latency.c_str(), 0);
+  }
+  unsigned int frames = static_cast<unsigned int>(rate * latency_ms / 1000 / 2);
+  RtAudio::StreamOptions options;
+  options.streamName = "Murvane";
+  options.numberOfBuffers = 2;
+#if MURVANE_RTAUDIO6
+  auto audio = std::make_unique<RtAudio>(api, &QuietErrorCallback);
+  audio->showWarnings(false);
+  if (audio->getDeviceIds().empty()) return nullptr;
+  RtAudio::StreamParameters parameters;
+  parameters.deviceId = audio->getDefaultOutputDevice();
+  parameters.nChannels = 2;
+  if (audio->openStream(&parameters, nullptr, RTAUDIO_SINT16, static_cast<unsigned int>(rate),
+                        &frames, &RenderCallback, nullptr, &options) != RTAUDIO_NO_ERROR)
+    return nullptr;
+  if (audio->startStream() != RTAUDIO_NO_ERROR) {
+    audio->closeStream();
+    return nullptr;
+  }
+  return audio;
+#else
+  try {
+    auto audio = std::make_unique<RtAudio>(api);
+    audio->showWarnings(false);
+    if (audio->getDeviceCount() == 0) return nullptr;
+    RtAudio::StreamParameters parameters;
+    parameters.deviceId = audio->getDefaultOutputDevice();
+    parameters.nChannels = 2;
+    audio->openStream(&parameters, nullptr, RTAUDIO_SINT16, static_cast<unsigned int>(rate),
+                      &frames, &RenderCallback, nullptr, &options, nullptr);
+    try {
+      audio->startStream();
+    } catch (...) {
+      audio->closeStream();
+      throw;
+    }
+    return audio;
+  } catch (...) {
+    return nullptr;
+  }
+#endif
+}
+
+void CloseDevice() {
+  if (!device) return;
+#if MURVANE_RTAUDIO6
+  if (device->isStreamRunning()) device->stopStream();
+  if (device->isStreamOpen()) device->closeStream();
+#else
+  try {
+    if (device->isStreamRunning()) device->stopStream();
+  } catch (...) {
+  }
+  try {
+    if (device->isStreamOpen()) device->closeStream();
+  } catch (...) {
+  }
+#endif
+  device.reset();
+}
+
+}  // namespace
+
+int OpenAudioOutput(const AudioOutputOptions& options) {
+  if (running_kind != AudioOutputKind::NONE) return 1;
+  if (!MixerOpen()) return 0;
+  snd_lib_error_set_handler(&IgnoreAlsaError);
+  underruns = 0;
+  callbacks = 0;
+  for (RtAudio::Api api : CandidateApis(options.api)) {
+    device = TryOpen(api, MixRate(), options.latency_ms);
+    if (device) {
+      running_kind = AudioOutputKind::DEVICE;
+      api_name = NameOf(api);
+      return 1;
+    }
+  }
+  if (!options.null_fallback) return 0;
+  StartNullOutput();
+  running_kind = AudioOutputKind::NULL_OUTPUT;
+  api_name = "null";
+  return 1;
+}
+
+void CloseAudioOutput() {
+  CloseDevice();
+  StopNullOutput();
+  running_kind = AudioOutputKind::NONE;
+  api_name = "none";
+}
+
+AudioOutputKind RunningAudioOutput() {
+  return running_kind;
+}
+const char* AudioOutputApiName() {
+  return api_name;
+}
+int64_t AudioOutputUnderruns() {
+  return underruns.load();
+}
+int64_t AudioOutputCallbacks() {
+  return callbacks.load();
+}

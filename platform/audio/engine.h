@@ -1,0 +1,39 @@
+#pragma once
+// The render loop shared by the audio device, the null output and offline rendering, and the
+// step clock that runs on it. Every step lands on an exact sample frame: the loop mixes up to
+// the next step boundary, calls the step handler there and goes on, inside any buffer size.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+// The one engine mutex. It guards the mixer, its buffers, the voices and the play state. The
+// render loop holds it for one whole render call, including the step handler it calls; every
+// GUI-side operation on sound state takes it itself (it is recursive, so the step handler may
+// call them too).
+std::recursive_mutex& EngineMutex();
+
+// The mixing rate in frames per second (48000 unless the mixer was opened with another).
+int MixRate();
+
+// Frames rendered since the program started (never reset); readable from any thread without the
+// mutex.
+int64_t RenderedFrames();
+
+// The step handler runs on the rendering thread with the engine mutex held. A null handler
+// removes it. The handler may stop or restart the step clock.
+void SetStepHandler(void (*handler)(void* user), void* user);
+
+// The first step runs exactly `frames_per_step` frames after the frame the render loop is at
+// now, then one every `frames_per_step` frames: step n runs at frame start + floor(n x
+// frames_per_step), so fractional step lengths never drift. Values below 1 count as 1.
+void StartStepClock(double frames_per_step);
+void StopStepClock();
+int StepClockRunning();
+
+// Renders `frames` frames of 16-bit interleaved stereo as fast as it can, running the step
+// clock exactly as the audio output does. Takes the engine mutex.
+void RenderOffline(int16_t* interleaved_stereo, size_t frames);
+
+// The loop itself, for the outputs: the caller holds the engine mutex.
+void RenderLocked(int16_t* interleaved_stereo, size_t frames);

@@ -1,0 +1,79 @@
+// With no sound device the render loop still has to run at real-time pace (the step clock
+// lives on it), so a thread renders 10 ms chunks into a scratch buffer and throws them away.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+#include "platform/audio/audio_output.h"
+#include "platform/audio/engine.h"
+#include "platform/audio/mixer.h"
+
+namespace {
+
+std::thread null_thread;
+std::mutex wake_mutex;
+std::condition_variable wake;
+bool stop_requested = false;
+std::atomic<bool> running{false};
+
+void RunNullOutput() {
+  using Clock = std::chrono::steady_clock;
+  const int rate = MixRate();
+  const int64_t chunk = rate / 100;
+  static int16_t scratch[2 * MIX_CHUNK_FRAMES];
+  Clock::time_point start = Clock::now();
+  int64_t frames_done = 0;
+  std::unique_lock wait_lock(wake_mutex);
+  while (!stop_requested) {
+    wait_lock.unlock();
+    {
+      std::lock_guard lock(EngineMutex());
+      for (int64_t left = chunk; left > 0;) {
+        size_t count = static_cast<size_t>(std::min<int64_t>(left, MIX_CHUNK_FRAMES));
+        RenderLocked(scratch, count);
+        left -= static_cast<int64_t>(count);
+      }
+    }
+    frames_done += chunk;
+    auto due = start + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(static_cast<double>(frames_done) / rate));
+    // After a long stall (a suspended machine) start counting afresh rather than rushing.
+    if (Clock::now() - due > std::chrono::milliseconds(500)) {
+      start = Clock::now();
+      frames_done = 0;
+      due = start;
+    }
+    wait_lock.lock();
+    wake.wait_until(wait_lock, due, [] { return stop_requested; });
+  }
+}
+
+}  // namespace
+
+int StartNullOutput() {
+  if (running.load()) return 1;
+  {
+    std::lock_guard lock(wake_mutex);
+    stop_requested = false;
+  }
+  null_thread = std::thread(RunNullOutput);
+  running = true;
+  return 1;
+}
+
+void StopNullOutput() {
+  if (!running.load()) return;
+  {
+    std::lock_guard lock(wake_mutex);
+    stop_requested = true;
+  }
+  wake.notify_all();
+  null_thread.join();
+  running = false;
+}
+
+int NullOutputRunning() {
+  return running.load() ? 1 : 0;
+}

@@ -1,1 +1,0 @@
-// Filled by the software mixer and audio output.
