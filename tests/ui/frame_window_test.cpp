@@ -111,7 +111,14 @@ TEST_F(FrameTest, KeysAreSwallowedAndPressesReported) {
   log.clear();
   QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(100, 100));
   QTest::mouseClick(canvas, Qt::RightButton, {}, QPoint(100, 100));
+  std::erase(log, "paint");
   EXPECT_EQ(log, (std::vector<std::string>{"left", "right"}));
+  log.clear();
+  // Through the window, so that the platform's double-click detection takes part.
+  QTest::mouseDClick(frame->windowHandle(), Qt::LeftButton, {},
+                     canvas->mapTo(frame, QPoint(100, 100)));
+  std::erase(log, "paint");
+  EXPECT_EQ(log, (std::vector<std::string>{"left", "left"}));  // a double click edits twice
 }
 
 TEST_F(FrameTest, ScrollActionsArriveAsCodesFollowedByEnd) {
@@ -129,6 +136,7 @@ TEST_F(FrameTest, ScrollActionsArriveAsCodesFollowedByEnd) {
   v->triggerAction(QAbstractSlider::SliderPageStepAdd);
   v->triggerAction(QAbstractSlider::SliderSingleStepSub);
   h->setSliderPosition(9);  // a drag
+  std::erase(log, "paint");
   EXPECT_EQ(log, (std::vector<std::string>{"h1:0", "h8:0", "h2:0", "h8:0", "v3:0", "v8:0", "v0:0",
                                            "v8:0", "h5:9"}));
 }
