@@ -4,6 +4,8 @@
 #include "app/wiring.h"
 
 #include "app/shell.h"
+#include "platform/audio/audio_output.h"
+#include "platform/audio/mixer.h"
 #include "resources/templates.h"
 #include "song/song.h"
 
@@ -52,7 +54,12 @@ void ConnectSongHooks() {
 
 void CreateViewSurfaces() {}
 
-void StartSound() {}
+void StartSound() {
+  // SoundInit of the sound engine: the mixer and the output (a null output when there is no
+  // device, so the step clock runs either way). Then LoadWaveTable reads "Wave.dat".
+  OpenMixer();
+  OpenAudioOutput();
+}
 
 void StartScrollState() {
   // What the view's ScrollInit does: both ranges, key offset 48.
@@ -86,7 +93,11 @@ void ScrollViewToStart() {
   SetScrollPosition(main_window, SCROLL_HORZ, 0);
 }
 
-void ShutDownSound() {}
+void ShutDownSound() {
+  // SoundShutdown: the output stops before the buffers go.
+  CloseAudioOutput();
+  CloseMixer();
+}
 
 void DeleteViewSurfaces() {}
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app/shell.h"
+#include "platform/audio/audio_output.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"
 
@@ -163,6 +164,7 @@ TEST_F(FileCommands, ExitEndsTheLoopAndReleasesTheNotes) {
   MainWindowCommand(CMD_EXIT);
   EXPECT_TRUE(QuitRequested());
   EXPECT_FALSE(the_song.tracks[0].HasPool());
+  EXPECT_EQ(RunningAudioOutput(), AudioOutputKind::NONE);
   EXPECT_TRUE(asked.empty());
 }
 

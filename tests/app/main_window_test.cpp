@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/wiring.h"
+#include "platform/audio/audio_output.h"
 #include "platform/ui/frame_window.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"
@@ -35,6 +36,7 @@ TEST_F(MainWindow, StartUpMakesTheWindowThePanelsAndTheDefaultSong) {
 
   EXPECT_EQ(the_song.wait_ms, 128);
   EXPECT_TRUE(the_song.tracks[15].HasPool());
+  EXPECT_NE(RunningAudioOutput(), AudioOutputKind::NONE);  // a device or the null output
   EXPECT_FALSE(QuitRequested());
 }
 
@@ -55,6 +57,7 @@ TEST_F(MainWindow, ClosingEndsTheLoopButKeepsTheWindow) {
   main_window->close();
   EXPECT_TRUE(QuitRequested());
   EXPECT_TRUE(IsWindowVisible(main_window));
+  EXPECT_NE(RunningAudioOutput(), AudioOutputKind::NONE);  // released with the window
 }
 
 TEST_F(MainWindow, DestroyingTheWindowReleasesEverything) {
@@ -62,6 +65,7 @@ TEST_F(MainWindow, DestroyingTheWindowReleasesEverything) {
   EXPECT_EQ(main_window, nullptr);
   EXPECT_TRUE(QuitRequested());
   EXPECT_FALSE(the_song.tracks[0].HasPool());
+  EXPECT_EQ(RunningAudioOutput(), AudioOutputKind::NONE);
 }
 
 TEST_F(MainWindow, MenuDialogsRunModallyAndLeaveThePanelsUsable) {
