@@ -3,16 +3,26 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
 #include "platform/audio/engine.h"
 
+// One sample and the step to the next, scaled for a 24-bit fraction, so that interpolating
+// takes one read and one multiply-add.
+struct SamplePoint {
+  float value;
+  float slope;
+};
+
+constexpr float FRACTION_SCALE = 0x1p-24f;
+
 struct SoundBuffer {
   bool in_use = false;
-  // The samples as floats in [-1, 1), with one guard sample after the end that holds what
-  // interpolation reads past the last sample: the first sample when looping, else silence.
-  std::unique_ptr<float[]> data;
+  // The samples as floats in [-1, 1), each with the slope towards the next one. The last
+  // slope leads to what follows the buffer: its first sample when looping, else silence.
+  std::unique_ptr<SamplePoint[]> data;
   uint32_t length = 0;
   int32_t format_rate = 0;
   int32_t frequency = 0;
@@ -29,11 +39,15 @@ struct SoundBuffer {
 
 namespace {
 
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+typedef uint32_t Words4 __attribute__((vector_size(16)));
+
 std::array<SoundBuffer, MAX_SOUND_BUFFERS> buffers;
 bool mixer_open = false;
 int mix_rate = DEFAULT_MIX_RATE;
-float mix_left[MIX_CHUNK_FRAMES];
-float mix_right[MIX_CHUNK_FRAMES];
+// Interleaved stereo accumulators of one chunk.
+float mix[2 * MIX_CHUNK_FRAMES];
 
 bool Valid(const SoundBuffer* buffer) {
   if (!buffer || buffer < buffers.data() || buffer >= buffers.data() + buffers.size()) return false;
@@ -54,13 +68,14 @@ void UpdateStep(SoundBuffer& b) {
   b.step = (static_cast<uint64_t>(b.frequency) << 32) / static_cast<uint64_t>(mix_rate);
 }
 
-void UpdateGuard(SoundBuffer& b) {
-  b.data[b.length] = b.looping ? b.data[0] : 0.0f;
+void UpdateLastSlope(SoundBuffer& b) {
+  SamplePoint& last = b.data[b.length - 1];
+  last.slope = ((b.looping ? b.data[0].value : 0.0f) - last.value) * FRACTION_SCALE;
 }
 
 void SetLooping(SoundBuffer& b, bool looping) {
   b.looping = looping;
-  UpdateGuard(b);
+  UpdateLastSlope(b);
 }
 
 void RunOut(SoundBuffer& b) {
@@ -69,22 +84,58 @@ void RunOut(SoundBuffer& b) {
 }
 
 // Adds `frames` frames of one buffer into the accumulators; stops early when a single pass
-// reaches the end of the buffer.
-void MixBuffer(SoundBuffer& b, float* left, float* right, size_t frames) {
-  const float* data = b.data.get();
+// reaches the end of the buffer. The inner loop runs a whole stretch up to the end of the
+// current pass without any check, which keeps it short.
+void MixBuffer(SoundBuffer& b, float* mix_out, size_t frames) {
+  const SamplePoint* data = b.data.get();
   const uint64_t end = static_cast<uint64_t>(b.length) << 32;
   const uint64_t step = b.step;
   const float gain_left = b.gain_left;
   const float gain_right = b.gain_right;
+  const Floats4 gains = {gain_left, gain_right, gain_left, gain_right};
+  const uint32_t step_low = static_cast<uint32_t>(step);
   uint64_t position = b.position;
-  for (size_t i = 0; i < frames; i++) {
-    const uint32_t index = static_cast<uint32_t>(position >> 32);
-    const float fraction = static_cast<float>(static_cast<uint32_t>(position)) * 0x1p-32f;
-    const float a = data[index];
-    const float sample = a + (data[index + 1] - a) * fraction;
-    left[i] += sample * gain_left;
-    right[i] += sample * gain_right;
-    position += step;
+  while (frames > 0) {
+    const uint64_t until_end = (end - position + step - 1) / step;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(frames, until_end));
+    size_t i = 0;
+    // Four frames at a time. The fractions of the four positions advance as 32-bit lanes,
+    // which wrap exactly as the low halves of the 64-bit positions do.
+    const uint32_t low = static_cast<uint32_t>(position);
+    Words4 fraction = {low, low + step_low, low + 2 * step_low, low + 3 * step_low};
+    const Words4 fraction_step = {4 * step_low, 4 * step_low, 4 * step_low, 4 * step_low};
+    for (; i + 4 <= count; i += 4) {
+      const SamplePoint q0 = data[position >> 32];
+      const SamplePoint q1 = data[(position + step) >> 32];
+      const SamplePoint q2 = data[(position + 2 * step) >> 32];
+      const SamplePoint q3 = data[(position + 3 * step) >> 32];
+      position += 4 * step;
+      const Floats4 value = {q0.value, q1.value, q2.value, q3.value};
+      const Floats4 slope = {q0.slope, q1.slope, q2.slope, q3.slope};
+      const Floats4 offset =
+          __builtin_convertvector(reinterpret_cast<Ints4>(fraction >> 8), Floats4);
+      fraction += fraction_step;
+      const Floats4 sample = value + slope * offset;
+      const Floats4 first = {sample[0], sample[0], sample[1], sample[1]};
+      const Floats4 second = {sample[2], sample[2], sample[3], sample[3]};
+      Floats4 out0, out1;
+      std::memcpy(&out0, mix_out + 2 * i, sizeof out0);
+      std::memcpy(&out1, mix_out + 2 * i + 4, sizeof out1);
+      out0 += first * gains;
+      out1 += second * gains;
+      std::memcpy(mix_out + 2 * i, &out0, sizeof out0);
+      std::memcpy(mix_out + 2 * i + 4, &out1, sizeof out1);
+    }
+    for (; i < count; i++) {
+      const SamplePoint q = data[position >> 32];
+      const float offset = static_cast<float>(static_cast<uint32_t>(position) >> 8);
+      const float sample = q.value + q.slope * offset;
+      mix_out[2 * i] += sample * gain_left;
+      mix_out[2 * i + 1] += sample * gain_right;
+      position += step;
+    }
+    mix_out += 2 * count;
+    frames -= count;
     if (position >= end) {
       if (!b.looping) {
         RunOut(b);
@@ -97,11 +148,28 @@ void MixBuffer(SoundBuffer& b, float* left, float* right, size_t frames) {
   b.position = position;
 }
 
-int16_t Saturate(float value) {
-  float scaled = value * 32767.0f;
-  if (scaled >= 32767.0f) return 32767;
-  if (scaled <= -32768.0f) return -32768;
-  return static_cast<int16_t>(std::lrint(scaled));
+// Full scale, clamped, rounded to nearest, four values at a time.
+void Saturate(const float* in, int16_t* out, size_t count) {
+  // Adding and subtracting 1.5 x 2^23 rounds a float below 2^22 to an integer.
+  const Floats4 round = {0x1.8p23f, 0x1.8p23f, 0x1.8p23f, 0x1.8p23f};
+  const Floats4 top = {32767.0f, 32767.0f, 32767.0f, 32767.0f};
+  const Floats4 bottom = {-32768.0f, -32768.0f, -32768.0f, -32768.0f};
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    Floats4 v;
+    std::memcpy(&v, in + i, sizeof v);
+    v *= 32767.0f;
+    v = v > top ? top : v;
+    v = v < bottom ? bottom : v;
+    v = (v + round) - round;
+    const Ints4 whole = __builtin_convertvector(v, Ints4);
+    for (int k = 0; k < 4; k++)
+      out[i + k] = static_cast<int16_t>(whole[k]);
+  }
+  for (; i < count; i++) {
+    float v = std::clamp(in[i] * 32767.0f, -32768.0f, 32767.0f);
+    out[i] = static_cast<int16_t>(std::lrint(v));
+  }
 }
 
 }  // namespace
@@ -116,7 +184,7 @@ int OpenMixer(int rate) {
 }
 
 void CloseMixer() {
-  std::array<std::unique_ptr<float[]>, MAX_SOUND_BUFFERS> freed;
+  std::array<std::unique_ptr<SamplePoint[]>, MAX_SOUND_BUFFERS> freed;
   {
     std::lock_guard lock(EngineMutex());
     for (size_t i = 0; i < buffers.size(); i++) {
@@ -147,7 +215,7 @@ SoundBuffer* CreateSoundBuffer(const PcmFormat& format, uint32_t length) {
   if (length == 0 || length > MAX_BUFFER_LENGTH) return nullptr;
   if (!MixerOpen()) return nullptr;
 
-  std::unique_ptr<float[]> data(new (std::nothrow) float[length + 1]());
+  std::unique_ptr<SamplePoint[]> data(new (std::nothrow) SamplePoint[length]());
   if (!data) return nullptr;
 
   std::lock_guard lock(EngineMutex());
@@ -171,14 +239,17 @@ int WriteSoundBuffer(SoundBuffer* buffer, const uint8_t* samples, uint32_t count
   std::lock_guard lock(EngineMutex());
   if (!Valid(buffer) || !samples) return 0;
   count = std::min(count, buffer->length);
+  SamplePoint* data = buffer->data.get();
   for (uint32_t i = 0; i < count; i++)
-    buffer->data[i] = (static_cast<float>(samples[i]) - 128.0f) * (1.0f / 128.0f);
-  UpdateGuard(*buffer);
+    data[i].value = (static_cast<float>(samples[i]) - 128.0f) * (1.0f / 128.0f);
+  for (uint32_t i = 0; i + 1 < buffer->length; i++)
+    data[i].slope = (data[i + 1].value - data[i].value) * FRACTION_SCALE;
+  UpdateLastSlope(*buffer);
   return 1;
 }
 
 void ReleaseSoundBuffer(SoundBuffer* buffer) {
-  std::unique_ptr<float[]> freed;
+  std::unique_ptr<SamplePoint[]> freed;
   std::lock_guard lock(EngineMutex());
   if (!Valid(buffer)) return;
   freed = std::move(buffer->data);
@@ -267,8 +338,7 @@ size_t PlayingSoundBufferCount() {
 
 void MixFrames(int16_t* interleaved_stereo, size_t frames, int64_t first_frame) {
   frames = std::min(frames, MIX_CHUNK_FRAMES);
-  std::fill(mix_left, mix_left + frames, 0.0f);
-  std::fill(mix_right, mix_right + frames, 0.0f);
+  std::fill(mix, mix + 2 * frames, 0.0f);
   if (mixer_open) {
     for (SoundBuffer& b : buffers) {
       if (!b.in_use || !b.playing) continue;
@@ -276,16 +346,13 @@ void MixFrames(int16_t* interleaved_stereo, size_t frames, int64_t first_frame) 
       if (b.run_out_frame >= 0 && b.run_out_frame < first_frame + static_cast<int64_t>(frames)) {
         // The pending run-out falls inside this chunk: loop up to it, then finish the pass.
         done = static_cast<size_t>(std::max<int64_t>(0, b.run_out_frame - first_frame));
-        MixBuffer(b, mix_left, mix_right, done);
+        MixBuffer(b, mix, done);
         b.run_out_frame = -1;
         SetLooping(b, false);
         if (!b.playing) continue;
       }
-      MixBuffer(b, mix_left + done, mix_right + done, frames - done);
+      MixBuffer(b, mix + 2 * done, frames - done);
     }
   }
-  for (size_t i = 0; i < frames; i++) {
-    interleaved_stereo[2 * i] = Saturate(mix_left[i]);
-    interleaved_stereo[2 * i + 1] = Saturate(mix_right[i]);
-  }
+  Saturate(mix, interleaved_stereo, 2 * frames);
 }

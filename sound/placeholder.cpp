@@ -1,1 +1,0 @@
-// Filled by the wave table, melody and drum voices.

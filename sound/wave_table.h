@@ -1,0 +1,24 @@
+#pragma once
+// The table of 100 single-cycle waveforms read from "Wave.dat" (no header: waveform n is the
+// 256 signed 8-bit samples at offset n x 256).
+
+#include <cstdint>
+#include <string>
+
+constexpr int WAVE_COUNT = 100;
+constexpr int WAVE_LENGTH = 256;
+constexpr const char* WAVE_FILE_NAME = "Wave.dat";
+
+struct WaveTable {
+  int8_t samples[WAVE_COUNT][WAVE_LENGTH];
+};
+
+// All zeros (silence) until loaded.
+extern WaveTable wave_table;
+
+// Reads "Wave.dat" from the current directory, else beside the executable, else the
+// installed data directory. 1 if a file was read, 0 if none could be opened (the table is
+// then silence). A shorter file fills only what it holds; the rest stays silent.
+int LoadWaveTable();
+// The same from one path.
+int LoadWaveTableFrom(const std::string& path);
