@@ -4,8 +4,7 @@
 #include "app/wiring.h"
 
 #include "app/shell.h"
-#include "platform/audio/audio_output.h"
-#include "platform/audio/mixer.h"
+#include "app/sound_calls.h"
 #include "resources/templates.h"
 #include "song/song.h"
 
@@ -42,11 +41,10 @@ void ConnectSongHooks() {
     SetItemNumber(player_panel, PLAYER_MEASURE_ID, measure);
     SetItemNumber(player_panel, PLAYER_STEP_ID, step);
   };
-  // Voices, sequencer and view: SelectMelodyWave, LoadDrumSample(drum_names[wave], drum),
-  // PreviewNote, SeekPlayPosition, ScrollSetMeasure and the grid strips.
-  h.select_melody_wave = nullptr;
-  h.load_drum_wave = nullptr;
-  h.preview_note = nullptr;
+  h.select_melody_wave = SelectMelodyWaveOf;
+  h.load_drum_wave = LoadDrumWaveOf;
+  h.preview_note = PreviewNoteOf;
+  // Sequencer and view: SeekPlayPosition, ScrollSetMeasure and the grid strips.
   h.seek_play_position = nullptr;
   h.scroll_set_measure = nullptr;
   h.build_grid_strips = nullptr;
@@ -55,10 +53,7 @@ void ConnectSongHooks() {
 void CreateViewSurfaces() {}
 
 void StartSound() {
-  // SoundInit of the sound engine: the mixer and the output (a null output when there is no
-  // device, so the step clock runs either way). Then LoadWaveTable reads "Wave.dat".
-  OpenMixer();
-  OpenAudioOutput();
+  StartSoundEngine();
 }
 
 void StartScrollState() {
@@ -94,9 +89,7 @@ void ScrollViewToStart() {
 }
 
 void ShutDownSound() {
-  // SoundShutdown: the output stops before the buffers go.
-  CloseAudioOutput();
-  CloseMixer();
+  StopSoundEngine();
 }
 
 void DeleteViewSurfaces() {}
