@@ -1,0 +1,85 @@
+#include "player/play_state.h"
+
+#include <mutex>
+
+#include "platform/audio/engine.h"
+#include "player/play_ticks.h"
+#include "sound/drum_voice.h"
+#include "sound/melody_voice.h"
+
+PlayState play_state;
+
+namespace {
+
+constexpr int MELODY_NOTE_ON = -1;
+constexpr int MELODY_RELEASE = 2;
+constexpr int DRUM_HIT = 1;
+
+const NoteEvent* FirstEventFrom(const Track& track, int32_t step) {
+  const NoteEvent* e = track.head;
+  while (e && e->pos < step)
+    e = e->next;
+  return e;
+}
+
+}  // namespace
+
+void SeekPlayPosition(const Song& song, int32_t step) {
+  // The lists do not change while a seek can run, so the walk needs no lock; only the
+  // hand-over to the play state does.
+  const NoteEvent* cursors[TRACK_COUNT];
+  for (int t = 0; t < TRACK_COUNT; ++t)
+    cursors[t] = FirstEventFrom(song.tracks[t], step);
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  for (int t = 0; t < TRACK_COUNT; ++t)
+    play_state.next_event[t] = cursors[t];
+  play_state.play_step = step;
+}
+
+void PlayStep(const Song& song) {
+  PlayState& ps = play_state;
+  for (int t = 0; t < MELODY_TRACK_COUNT; ++t) {
+    const int freq_adjust = song.tracks[t].settings.freq_adjust;
+    const NoteEvent* e = ps.next_event[t];
+    if (e && e->pos == ps.play_step) {
+      if (e->key != UNSET) {
+        MelodyControl(e->key, MELODY_NOTE_ON, t, freq_adjust);
+        ps.hold_count[t] = e->length;
+      }
+      if (e->pan != UNSET) MelodySetPan(e->pan, t);
+      if (e->volume != UNSET) MelodySetVolume(e->volume, t);
+      ps.next_event[t] = e->next;
+    }
+    // Issued every step once the count is out; on a silent voice it does nothing.
+    if (ps.hold_count[t] == 0) MelodyControl(0, MELODY_RELEASE, t, freq_adjust);
+    if (ps.hold_count[t] > 0) --ps.hold_count[t];
+  }
+  for (int t = MELODY_TRACK_COUNT; t < TRACK_COUNT; ++t) {
+    const int drum = t - MELODY_TRACK_COUNT;
+    const NoteEvent* e = ps.next_event[t];
+    if (e && e->pos == ps.play_step) {
+      if (e->key != UNSET) DrumControl(e->key, DRUM_HIT, drum);
+      if (e->pan != UNSET) DrumSetPan(e->pan, drum);
+      if (e->volume != UNSET) DrumSetVolume(e->volume, drum);
+      ps.next_event[t] = e->next;
+    }
+  }
+
+  const int steps_per_measure = song.StepsPerMeasure();
+  PlayTick tick;
+  tick.frame = RenderedFrames();
+  tick.measure = ps.play_step / steps_per_measure;
+  tick.step = ps.play_step % steps_per_measure;
+  tick.turn_page = tick.step == 0 && ps.play_step + 1 != song.loop_end;
+  PushPlayTick(play_ticks, tick);
+
+  ++ps.play_step;
+  // Equality on purpose: playback started at or beyond the loop end never loops.
+  if (ps.play_step == song.loop_end) SeekPlayPosition(song, song.loop_start);
+}
+
+void ReleaseMelodyVoices() {
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  for (int t = 0; t < MELODY_TRACK_COUNT; ++t)
+    MelodyControl(0, MELODY_RELEASE, t, 0);
+}

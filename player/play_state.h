@@ -1,0 +1,33 @@
+#pragma once
+// The sequencer: the play position and the one step that plays the events of all sixteen
+// tracks lying on it. `PlayStep` runs on the audio thread inside the render loop, which holds
+// the engine mutex for it; every other caller runs on the GUI thread.
+
+#include <cstdint>
+
+#include "song/song.h"
+
+struct PlayState {
+  int32_t play_step = 0;  // the step the next PlayStep plays
+  // Per track: the first event of its list not yet played, or none. Valid only while the
+  // note lists do not change; every start of playback seeks first.
+  const NoteEvent* next_event[TRACK_COUNT] = {};
+  // Per melody track: steps left until its sounding note is released.
+  int32_t hold_count[MELODY_TRACK_COUNT] = {};
+  // 1 while playback runs. Set, cleared and read on the GUI thread only (player panel,
+  // mouse editing); the audio thread never looks at it.
+  uint8_t playing = 0;
+};
+
+extern PlayState play_state;
+
+// Points every track's cursor at its first event at or after `step` and makes `step` the
+// next one to play. Hold counts and voices are left alone. Takes the engine mutex.
+void SeekPlayPosition(const Song& song, int32_t step);
+
+// Plays one step of `song`: the events on `play_step`, melody releases, the read-out and page
+// turn (handed to the GUI thread), then advances and loops. Call with the engine mutex held.
+void PlayStep(const Song& song);
+
+// Lets every melody voice's note run out, as the player's stop does. Takes the engine mutex.
+void ReleaseMelodyVoices();

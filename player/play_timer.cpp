@@ -1,0 +1,57 @@
+#include "player/play_timer.h"
+
+#include <mutex>
+
+#include "platform/audio/engine.h"
+#include "player/play_state.h"
+#include "song/song.h"
+
+namespace {
+
+// Both are guarded by the engine mutex.
+uint32_t timer_period = 13;
+bool clock_running = false;
+
+}  // namespace
+
+int BeginTimerResolution() {
+  return 1;
+}
+
+int StartPlayTimer(uint32_t delay_ms) {
+  return StartPlayTimer(the_song, delay_ms);
+}
+
+int StartPlayTimer(const Song& song, uint32_t delay_ms) {
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  timer_period = delay_ms;
+  if (delay_ms < 1) return 1;
+  SetStepHandler(PlayTimerProc, const_cast<Song*>(&song));
+  StartStepClock(double(delay_ms) * MixRate() / 1000.0);
+  clock_running = true;
+  return 1;
+}
+
+int StopPlayTimer() {
+  // The render loop holds this mutex for a whole render call, steps included: once we have
+  // it no step is running, and with the clock stopped none will start.
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  StopStepClock();
+  const bool was_running = clock_running;
+  clock_running = false;
+  return was_running ? 1 : 0;
+}
+
+void PlayTimerProc(void* context) {
+  PlayStep(*static_cast<const Song*>(context));
+}
+
+uint32_t TimerPeriod() {
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  return timer_period;
+}
+
+bool PlayTimerRunning() {
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  return clock_running;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The step clock. Steps run on the audio clock: the render loop mixes up to each step
+// boundary and runs `PlayTimerProc` there, so step n of a play starts exactly at frame
+// n x wait_ms x rate / 1000 after the start (the first one period after `StartPlayTimer`).
+
+#include <cstdint>
+
+struct Song;
+
+// There are no timer resolutions to raise on the audio clock; kept for the player panel's
+// call order. Always 1.
+int BeginTimerResolution();
+
+// Starts stepping `the_song` every `delay_ms` milliseconds of output. A delay below 1 ms
+// starts no clock (no step is ever played), as a timer that cannot be started. Always 1.
+int StartPlayTimer(uint32_t delay_ms);
+// The same for any song (the offline render uses it).
+int StartPlayTimer(const Song& song, uint32_t delay_ms);
+
+// Stops the clock. When it returns no step is running and none will start. 1 if a clock was
+// running, 0 if there was none.
+int StopPlayTimer();
+
+// The step handler the render loop calls at each boundary: plays one step of the song given
+// as `context`.
+void PlayTimerProc(void* context);
+
+// 1 while the clock runs (between a start that started it and a stop).
+bool PlayTimerRunning();
+
+// The step period in force (the delay of the last start; 13 before any).
+uint32_t TimerPeriod();

@@ -1,0 +1,84 @@
+#include "player/song_render.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "platform/audio/engine.h"
+#include "player/play_state.h"
+#include "player/play_timer.h"
+#include "player/wav_file.h"
+#include "song/song.h"
+
+namespace {
+
+// Rendered in pieces of a device buffer's size, so that the engine mutex is free between
+// them for the GUI thread's short operations, as during live play.
+constexpr uint64_t RENDER_CHUNK_FRAMES = 256;
+
+// Seeks, plays the first step at the current frame and starts the clock for the rest.
+int BeginOfflinePlay(const Song& song, int32_t from_step) {
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  if (PlayTimerRunning()) return 0;
+  ReleaseMelodyVoices();
+  SeekPlayPosition(song, from_step);
+  PlayStep(song);
+  StartPlayTimer(song, song.wait_ms);
+  return 1;
+}
+
+void EndOfflinePlay() {
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  StopPlayTimer();
+  ReleaseMelodyVoices();
+}
+
+// Renders `frames` frames, handing each piece to `sink`; stops early if the sink fails.
+template <typename Sink>
+int RenderPieces(uint64_t frames, Sink sink) {
+  int16_t piece[RENDER_CHUNK_FRAMES * 2];
+  for (uint64_t done = 0; done < frames;) {
+    const size_t n = size_t(std::min(RENDER_CHUNK_FRAMES, frames - done));
+    RenderOffline(piece, n);
+    if (!sink(piece, n)) return 0;
+    done += n;
+  }
+  return 1;
+}
+
+}  // namespace
+
+uint64_t FramesForSteps(const Song& song, uint64_t steps) {
+  return uint64_t(std::llround(double(steps) * song.wait_ms * MixRate() / 1000.0));
+}
+
+int RenderSong(const Song& song, int32_t from_step, uint64_t frames, std::vector<int16_t>& out) {
+  out.assign(size_t(frames * 2), 0);
+  if (!BeginOfflinePlay(song, from_step)) return 0;
+  int16_t* dest = out.data();
+  RenderPieces(frames, [&dest](const int16_t* piece, size_t n) {
+    std::copy(piece, piece + 2 * n, dest);
+    dest += 2 * n;
+    return true;
+  });
+  EndOfflinePlay();
+  return 1;
+}
+
+int RenderSongToWav(const Song& song, int32_t from_step, uint64_t frames,
+                    const std::string& path) {
+  if (frames > WAV_MAX_FRAMES) return 0;
+  WavWriter wav;
+  if (!BeginWav(wav, path, MixRate())) return 0;
+  if (!BeginOfflinePlay(song, from_step)) {
+    AbortWav(wav);
+    return 0;
+  }
+  const int rendered = RenderPieces(
+      frames, [&wav](const int16_t* piece, size_t n) { return AppendWav(wav, piece, n) == 1; });
+  EndOfflinePlay();
+  if (!rendered) {
+    AbortWav(wav);
+    return 0;
+  }
+  return FinishWav(wav);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Offline rendering of a song through the same render loop and step clock as live play, as
+// fast as the machine allows: for tests, benchmarks and export. Unlike live play, which waits
+// one period before its first step, an offline render plays its first step at frame 0, so
+// step `from_step + k` starts exactly at frame k x wait_ms x rate / 1000.
+//
+// Run it while no live play is running (the clock is the engine's one clock). It seeks, plays,
+// and leaves the engine as a stop does: clock stopped, melody voices released.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Song;
+
+// Frames of output that hold exactly `steps` steps of `song` (from the first step's frame to
+// the frame where the next one would start).
+uint64_t FramesForSteps(const Song& song, uint64_t steps);
+
+// Renders `frames` frames from `from_step` into `out` (interleaved stereo, resized to
+// 2 x frames). 0 if a live play is running.
+int RenderSong(const Song& song, int32_t from_step, uint64_t frames, std::vector<int16_t>& out);
+
+// The same into a 16-bit stereo WAVE file at the mix rate, written safely (see wav_file.h).
+// 0 if a live play is running or the file could not be written; the target is then untouched.
+int RenderSongToWav(const Song& song, int32_t from_step, uint64_t frames, const std::string& path);

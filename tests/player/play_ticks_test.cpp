@@ -1,0 +1,115 @@
+// The hand-off ring between the audio thread and the GUI thread.
+
+#include "player/play_ticks.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+PlayTick Tick(int32_t measure, int32_t step, uint8_t turn_page = 0) {
+  PlayTick t;
+  t.frame = uint64_t(measure) * 1000 + uint64_t(step);
+  t.measure = measure;
+  t.step = step;
+  t.turn_page = turn_page;
+  return t;
+}
+
+TEST(PlayTicks, PopsInOrderAndThenReportsEmpty) {
+  auto ring = std::make_unique<PlayTickRing>();
+  for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(PushPlayTick(*ring, Tick(i, i + 1)), 1);
+  PlayTick out;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(PopPlayTick(*ring, &out), 1);
+    EXPECT_EQ(out.measure, i);
+    EXPECT_EQ(out.step, i + 1);
+  }
+  EXPECT_EQ(PopPlayTick(*ring, &out), 0);
+}
+
+TEST(PlayTicks, FullRingDropsNewTicksAndCountsThem) {
+  auto ring = std::make_unique<PlayTickRing>();
+  for (size_t i = 0; i < PLAY_TICK_CAPACITY; ++i)
+    ASSERT_EQ(PushPlayTick(*ring, Tick(int32_t(i), 0)), 1);
+  EXPECT_EQ(PushPlayTick(*ring, Tick(-1, 0)), 0);
+  EXPECT_EQ(ring->dropped.load(), 1u);
+
+  // One pop frees one slot; the ring then wraps around its end.
+  PlayTick out;
+  ASSERT_EQ(PopPlayTick(*ring, &out), 1);
+  EXPECT_EQ(out.measure, 0);
+  EXPECT_EQ(PushPlayTick(*ring, Tick(7777, 0)), 1);
+  int32_t last = -1;
+  while (PopPlayTick(*ring, &out))
+    last = out.measure;
+  EXPECT_EQ(last, 7777);
+}
+
+TEST(PlayTicks, DrainShowsEachReadOutThenTurnsThePage) {
+  auto ring = std::make_unique<PlayTickRing>();
+  PushPlayTick(*ring, Tick(1, 15));
+  PushPlayTick(*ring, Tick(2, 0, 1));
+  PushPlayTick(*ring, Tick(2, 1));
+  std::vector<std::string> calls;
+  PlayerHooks hooks;
+  hooks.show_play_position = [&](int m, int s) {
+    calls.push_back("show " + std::to_string(m) + " " + std::to_string(s));
+  };
+  hooks.scroll_set_measure = [&](int m) { calls.push_back("page " + std::to_string(m)); };
+  EXPECT_EQ(DrainPlayTicks(*ring, hooks), 3);
+  EXPECT_EQ(calls, (std::vector<std::string>{"show 1 15", "show 2 0", "page 2", "show 2 1"}));
+  EXPECT_EQ(DrainPlayTicks(*ring, hooks), 0);
+  // Empty hooks are allowed.
+  PushPlayTick(*ring, Tick(3, 0, 1));
+  EXPECT_EQ(DrainPlayTicks(*ring, PlayerHooks{}), 1);
+}
+
+TEST(PlayTicks, DiscardForgetsWaitingTicks) {
+  auto ring = std::make_unique<PlayTickRing>();
+  PushPlayTick(*ring, Tick(1, 1));
+  PushPlayTick(*ring, Tick(1, 2));
+  DiscardPlayTicks(*ring);
+  PlayTick out;
+  EXPECT_EQ(PopPlayTick(*ring, &out), 0);
+  PushPlayTick(*ring, Tick(4, 4));
+  ASSERT_EQ(PopPlayTick(*ring, &out), 1);
+  EXPECT_EQ(out.measure, 4);
+}
+
+// A producer and a consumer on two threads: every tick arrives once, whole and in order, or
+// is counted as dropped. Run under ThreadSanitizer this also checks the memory ordering.
+TEST(PlayTicks, TwoThreadsSeeEveryTickWholeAndInOrder) {
+  auto ring = std::make_unique<PlayTickRing>();
+  constexpr int32_t COUNT = 200000;
+  std::thread producer([&ring] {
+    for (int32_t i = 0; i < COUNT; ++i)
+      PushPlayTick(*ring, Tick(i, i % 16, uint8_t(i % 16 == 0)));
+  });
+  int64_t received = 0;
+  int32_t last = -1;
+  bool whole = true;
+  PlayTick out;
+  for (;;) {
+    const bool finished = ring->written.load() + ring->dropped.load() == uint64_t(COUNT);
+    while (PopPlayTick(*ring, &out)) {
+      whole = whole && out.measure > last && out.step == out.measure % 16 &&
+              out.frame == uint64_t(out.measure) * 1000 + uint64_t(out.step) &&
+              out.turn_page == (out.step == 0);
+      last = out.measure;
+      ++received;
+    }
+    if (finished) break;
+    std::this_thread::yield();
+  }
+  producer.join();
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(received + int64_t(ring->dropped.load()), COUNT);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// Writing 16-bit stereo WAVE files: exact layout, and no harm to the target on failure.
+
+#include "player/wav_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct WavFileTest : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("murvane-wav-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+std::vector<uint8_t> ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
+  return uint16_t(b[at] | b[at + 1] << 8);
+}
+
+TEST_F(WavFileTest, WritesHeaderAndSamplesInPieces) {
+  const fs::path target = dir / "out.wav";
+  const int16_t first[] = {1, -1, 32767, -32768};
+  const int16_t second[] = {0x1234, 0x5678};
+  WavWriter w;
+  ASSERT_EQ(BeginWav(w, target.string(), 48000), 1);
+  ASSERT_EQ(AppendWav(w, first, 2), 1);
+  ASSERT_EQ(AppendWav(w, second, 1), 1);
+  ASSERT_EQ(FinishWav(w), 1);
+
+  const std::vector<uint8_t> b = ReadAll(target);
+  ASSERT_EQ(b.size(), 44u + 12u);
+  EXPECT_EQ(std::memcmp(b.data(), "RIFF", 4), 0);
+  EXPECT_EQ(U32(b, 4), 36u + 12u);
+  EXPECT_EQ(std::memcmp(b.data() + 8, "WAVEfmt ", 8), 0);
+  EXPECT_EQ(U32(b, 16), 16u);
+  EXPECT_EQ(U16(b, 20), 1);   // PCM
+  EXPECT_EQ(U16(b, 22), 2);   // stereo
+  EXPECT_EQ(U32(b, 24), 48000u);
+  EXPECT_EQ(U32(b, 28), 48000u * 4);
+  EXPECT_EQ(U16(b, 32), 4);
+  EXPECT_EQ(U16(b, 34), 16);
+  EXPECT_EQ(std::memcmp(b.data() + 36, "data", 4), 0);
+  EXPECT_EQ(U32(b, 40), 12u);
+  EXPECT_EQ(U16(b, 44), 1);
+  EXPECT_EQ(U16(b, 46), 0xFFFF);
+  EXPECT_EQ(U16(b, 48), 0x7FFF);
+  EXPECT_EQ(U16(b, 50), 0x8000);
+  EXPECT_EQ(U16(b, 52), 0x1234);
+  EXPECT_EQ(U16(b, 54), 0x5678);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(WavFileTest, AbortLeavesTheOldFileAndNoTemporary) {
+  const fs::path target = dir / "keep.wav";
+  std::ofstream(target) << "old";
+  const int16_t s[] = {5, 5};
+  WavWriter w;
+  ASSERT_EQ(BeginWav(w, target.string(), 48000), 1);
+  AppendWav(w, s, 1);
+  AbortWav(w);
+  EXPECT_EQ(FinishWav(w), 0);
+  const std::vector<uint8_t> b = ReadAll(target);
+  EXPECT_EQ(std::string(b.begin(), b.end()), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(WavFileTest, UnwritablePlaceFailsCleanly) {
+  WavWriter w;
+  EXPECT_EQ(BeginWav(w, (dir / "missing" / "x.wav").string(), 48000), 0);
+  const int16_t s[] = {1, 2};
+  EXPECT_EQ(AppendWav(w, s, 1), 0);
+  EXPECT_EQ(FinishWav(w), 0);
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+}  // namespace
