@@ -10,10 +10,10 @@
 #include <functional>
 
 struct PlayTick {
-  uint64_t frame = 0;      // output frame at which the step starts sounding
-  int32_t measure = 0;     // play_step / steps_per_measure of the step just played
-  int32_t step = 0;        // play_step mod steps_per_measure
-  uint8_t turn_page = 0;   // 1: make `measure` the first measure shown
+  int64_t frame = 0;      // output frame at which the step starts sounding
+  int32_t measure = 0;    // play_step / steps_per_measure of the step just played
+  int32_t step = 0;       // play_step mod steps_per_measure
+  uint8_t turn_page = 0;  // 1: make `measure` the first measure shown
 };
 
 constexpr size_t PLAY_TICK_CAPACITY = 1024;  // a minute of steps at the shortest wait

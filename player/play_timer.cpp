@@ -14,6 +14,10 @@ bool clock_running = false;
 
 }  // namespace
 
+double FramesPerStep(uint32_t delay_ms) {
+  return double(delay_ms) * MixRate() / 1000.0;
+}
+
 int BeginTimerResolution() {
   return 1;
 }
@@ -27,7 +31,7 @@ int StartPlayTimer(const Song& song, uint32_t delay_ms) {
   timer_period = delay_ms;
   if (delay_ms < 1) return 1;
   SetStepHandler(PlayTimerProc, const_cast<Song*>(&song));
-  StartStepClock(double(delay_ms) * MixRate() / 1000.0);
+  StartStepClock(FramesPerStep(delay_ms));
   clock_running = true;
   return 1;
 }

@@ -48,7 +48,8 @@ int RenderPieces(uint64_t frames, Sink sink) {
 }  // namespace
 
 uint64_t FramesForSteps(const Song& song, uint64_t steps) {
-  return uint64_t(std::llround(double(steps) * song.wait_ms * MixRate() / 1000.0));
+  // The clock puts step n at floor(n x frames per step) after the first.
+  return uint64_t(std::floor(double(steps) * FramesPerStep(song.wait_ms)));
 }
 
 int RenderSong(const Song& song, int32_t from_step, uint64_t frames, std::vector<int16_t>& out) {
@@ -64,8 +65,7 @@ int RenderSong(const Song& song, int32_t from_step, uint64_t frames, std::vector
   return 1;
 }
 
-int RenderSongToWav(const Song& song, int32_t from_step, uint64_t frames,
-                    const std::string& path) {
+int RenderSongToWav(const Song& song, int32_t from_step, uint64_t frames, const std::string& path) {
   if (frames > WAV_MAX_FRAMES) return 0;
   WavWriter wav;
   if (!BeginWav(wav, path, MixRate())) return 0;

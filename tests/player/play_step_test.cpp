@@ -116,10 +116,9 @@ struct ReadOutCase {
 
 TEST_F(PlayStepTest, ReadOutAndPageTurn) {
   const ReadOutCase cases[] = {
-      {4, 4, 37, 4080, 2, 5, false},  {4, 4, 32, 4080, 2, 0, true},
-      {4, 4, 32, 33, 2, 0, false},    {4, 4, 0, 4080, 0, 0, true},
-      {3, 2, 13, 4080, 2, 1, false},  {3, 2, 12, 4080, 2, 0, true},
-      {1, 1, 7, 4080, 7, 0, true},    {1, 1, 7, 8, 7, 0, false},
+      {4, 4, 37, 4080, 2, 5, false}, {4, 4, 32, 4080, 2, 0, true},  {4, 4, 32, 33, 2, 0, false},
+      {4, 4, 0, 4080, 0, 0, true},   {3, 2, 13, 4080, 2, 1, false}, {3, 2, 12, 4080, 2, 0, true},
+      {1, 1, 7, 4080, 7, 0, true},   {1, 1, 7, 8, 7, 0, false},
   };
   for (const ReadOutCase& c : cases) {
     song->beats_per_bar = uint8_t(c.beats_per_bar);

@@ -13,7 +13,7 @@ namespace {
 
 PlayTick Tick(int32_t measure, int32_t step, uint8_t turn_page = 0) {
   PlayTick t;
-  t.frame = uint64_t(measure) * 1000 + uint64_t(step);
+  t.frame = int64_t(measure) * 1000 + step;
   t.measure = measure;
   t.step = step;
   t.turn_page = turn_page;
@@ -99,7 +99,7 @@ TEST(PlayTicks, TwoThreadsSeeEveryTickWholeAndInOrder) {
     const bool finished = ring->written.load() + ring->dropped.load() == uint64_t(COUNT);
     while (PopPlayTick(*ring, &out)) {
       whole = whole && out.measure > last && out.step == out.measure % 16 &&
-              out.frame == uint64_t(out.measure) * 1000 + uint64_t(out.step) &&
+              out.frame == int64_t(out.measure) * 1000 + out.step &&
               out.turn_page == (out.step == 0);
       last = out.measure;
       ++received;

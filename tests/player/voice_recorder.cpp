@@ -38,7 +38,8 @@ void MelodySetVolume(int volume, int track) {
 }
 
 void DrumControl(uint8_t key, int mode, int drum) {
-  Record('D', drum, (mode == 1 ? "hit " : "mode " + std::to_string(mode) + " ") + std::to_string(key));
+  Record('D', drum,
+         (mode == 1 ? "hit " : "mode " + std::to_string(mode) + " ") + std::to_string(key));
 }
 
 void DrumSetPan(int pan, int drum) {

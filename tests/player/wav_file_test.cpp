@@ -56,8 +56,8 @@ TEST_F(WavFileTest, WritesHeaderAndSamplesInPieces) {
   EXPECT_EQ(U32(b, 4), 36u + 12u);
   EXPECT_EQ(std::memcmp(b.data() + 8, "WAVEfmt ", 8), 0);
   EXPECT_EQ(U32(b, 16), 16u);
-  EXPECT_EQ(U16(b, 20), 1);   // PCM
-  EXPECT_EQ(U16(b, 22), 2);   // stereo
+  EXPECT_EQ(U16(b, 20), 1);  // PCM
+  EXPECT_EQ(U16(b, 22), 2);  // stereo
   EXPECT_EQ(U32(b, 24), 48000u);
   EXPECT_EQ(U32(b, 28), 48000u * 4);
   EXPECT_EQ(U16(b, 32), 4);
