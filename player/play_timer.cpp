@@ -8,9 +8,8 @@
 
 namespace {
 
-// Both are guarded by the engine mutex.
+// Guarded by the engine mutex.
 uint32_t timer_period = 13;
-bool clock_running = false;
 
 }  // namespace
 
@@ -29,10 +28,12 @@ int StartPlayTimer(uint32_t delay_ms) {
 int StartPlayTimer(const Song& song, uint32_t delay_ms) {
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
   timer_period = delay_ms;
-  if (delay_ms < 1) return 1;
+  if (delay_ms < 1) {
+    StopStepClock();
+    return 1;
+  }
   SetStepHandler(PlayTimerProc, const_cast<Song*>(&song));
   StartStepClock(FramesPerStep(delay_ms));
-  clock_running = true;
   return 1;
 }
 
@@ -40,10 +41,9 @@ int StopPlayTimer() {
   // The render loop holds this mutex for a whole render call, steps included: once we have
   // it no step is running, and with the clock stopped none will start.
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  const int was_running = StepClockRunning();
   StopStepClock();
-  const bool was_running = clock_running;
-  clock_running = false;
-  return was_running ? 1 : 0;
+  return was_running;
 }
 
 void PlayTimerProc(void* context) {
@@ -53,9 +53,4 @@ void PlayTimerProc(void* context) {
 uint32_t TimerPeriod() {
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
   return timer_period;
-}
-
-bool PlayTimerRunning() {
-  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
-  return clock_running;
 }

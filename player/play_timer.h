@@ -25,9 +25,6 @@ int StopPlayTimer();
 // as `context`.
 void PlayTimerProc(void* context);
 
-// 1 while the clock runs (between a start that started it and a stop).
-bool PlayTimerRunning();
-
 // Frames of output per step of `delay_ms` milliseconds at the mix rate.
 double FramesPerStep(uint32_t delay_ms);
 

@@ -15,10 +15,11 @@ namespace {
 // them for the GUI thread's short operations, as during live play.
 constexpr uint64_t RENDER_CHUNK_FRAMES = 256;
 
-// Seeks, plays the first step at the current frame and starts the clock for the rest.
-int BeginOfflinePlay(const Song& song, int32_t from_step) {
+}  // namespace
+
+int StartOfflinePlay(const Song& song, int32_t from_step) {
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
-  if (PlayTimerRunning()) return 0;
+  if (StepClockRunning()) return 0;
   ReleaseMelodyVoices();
   SeekPlayPosition(song, from_step);
   PlayStep(song);
@@ -31,6 +32,8 @@ void EndOfflinePlay() {
   StopPlayTimer();
   ReleaseMelodyVoices();
 }
+
+namespace {
 
 // Renders `frames` frames, handing each piece to `sink`; stops early if the sink fails.
 template <typename Sink>
@@ -54,7 +57,7 @@ uint64_t FramesForSteps(const Song& song, uint64_t steps) {
 
 int RenderSong(const Song& song, int32_t from_step, uint64_t frames, std::vector<int16_t>& out) {
   out.assign(size_t(frames * 2), 0);
-  if (!BeginOfflinePlay(song, from_step)) return 0;
+  if (!StartOfflinePlay(song, from_step)) return 0;
   int16_t* dest = out.data();
   RenderPieces(frames, [&dest](const int16_t* piece, size_t n) {
     std::copy(piece, piece + 2 * n, dest);
@@ -69,7 +72,7 @@ int RenderSongToWav(const Song& song, int32_t from_step, uint64_t frames, const 
   if (frames > WAV_MAX_FRAMES) return 0;
   WavWriter wav;
   if (!BeginWav(wav, path, MixRate())) return 0;
-  if (!BeginOfflinePlay(song, from_step)) {
+  if (!StartOfflinePlay(song, from_step)) {
     AbortWav(wav);
     return 0;
   }

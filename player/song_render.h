@@ -14,6 +14,12 @@
 
 struct Song;
 
+// The two ends of an offline play, for callers that render piece by piece themselves with
+// the engine's RenderOffline: the start seeks, plays the first step at the current frame and
+// starts the clock (0 if a live play is running); the end stops as the player's stop does.
+int StartOfflinePlay(const Song& song, int32_t from_step);
+void EndOfflinePlay();
+
 // Frames of output that hold exactly `steps` steps of `song` (from the first step's frame to
 // the frame where the next one would start).
 uint64_t FramesForSteps(const Song& song, uint64_t steps);
