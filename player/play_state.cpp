@@ -11,10 +11,6 @@ PlayState play_state;
 
 namespace {
 
-constexpr int MELODY_NOTE_ON = -1;
-constexpr int MELODY_RELEASE = 2;
-constexpr int DRUM_HIT = 1;
-
 const NoteEvent* FirstEventFrom(const Track& track, int32_t step) {
   const NoteEvent* e = track.head;
   while (e && e->pos < step)

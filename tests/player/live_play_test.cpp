@@ -41,7 +41,9 @@ TEST(LivePlay, NullOutputPlaysStepsOnExactFramesUntilStop) {
   ASSERT_GE(ticks.size(), 20u);
   for (size_t i = 0; i < ticks.size(); ++i) {
     EXPECT_EQ(ticks[i].measure * 16 + ticks[i].step, int(i));
-    if (i > 0) EXPECT_EQ(ticks[i].frame - ticks[i - 1].frame, 240) << i;
+    if (i > 0) {
+      EXPECT_EQ(ticks[i].frame - ticks[i - 1].frame, 240) << i;
+    }
   }
 
   const uint64_t written = play_ticks.written.load();

@@ -188,8 +188,8 @@ TEST_F(PlayStepTest, SeekFindsFirstEventAtOrAfterAndLeavesHoldCounts) {
 TEST_F(PlayStepTest, ReleaseMelodyVoicesReleasesAllEight) {
   ReleaseMelodyVoices();
   Calls expected;
-  for (int t = 0; t < MELODY_TRACK_COUNT; ++t)
-    expected.push_back("M" + std::to_string(t) + " release");
+  for (const char* voice : {"M0", "M1", "M2", "M3", "M4", "M5", "M6", "M7"})
+    expected.push_back(std::string(voice) + " release");
   EXPECT_EQ(voice_calls, expected);
 }
 

@@ -14,7 +14,7 @@
 #include "player/play_state.h"
 #include "player/play_ticks.h"
 #include "player/play_timer.h"
-#include "sound/preview.h"
+#include "sound/note_preview.h"
 #include "tests/player/sound_setup.h"
 #include "tests/song/song_recorder.h"
 

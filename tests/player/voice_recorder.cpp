@@ -8,7 +8,11 @@ std::vector<std::string> voice_calls;
 namespace {
 
 void Record(char kind, int voice, const std::string& what) {
-  voice_calls.push_back(std::string(1, kind) + std::to_string(voice) + " " + what);
+  std::string line(1, kind);
+  line += std::to_string(voice);
+  line += ' ';
+  line += what;
+  voice_calls.push_back(line);
 }
 
 }  // namespace
