@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -40,6 +41,9 @@ TEST(PlayerConcurrency, GuiSeeksPreviewsAndStopsWhileTheRenderLoopRuns) {
     while (!done.load()) {
       RenderOffline(buffer, 256);  // the device callback's work
       renders.fetch_add(1);
+      // A device calls back between pauses; without one the mutex would hardly ever be
+      // free for the GUI thread (its hand-over is not fair).
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   });
 
