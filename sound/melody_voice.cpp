@@ -4,12 +4,12 @@
 
 #include "platform/audio/engine.h"
 
-MelodyVoice melody_voices[MELODY_TRACK_COUNT];
+MelodyVoice melody_voices[MELODY_VOICE_COUNT];
 
 namespace {
 
 bool ValidTrack(int track) {
-  return track >= 0 && track < MELODY_TRACK_COUNT;
+  return track >= 0 && track < MELODY_VOICE_COUNT;
 }
 
 SoundBuffer* SoundingBuffer(const MelodyVoice& voice) {

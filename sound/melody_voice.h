@@ -18,7 +18,7 @@ struct MelodyVoice {
   uint8_t alt_index = 0;                       // the copy of each octave in use
 };
 
-extern MelodyVoice melody_voices[MELODY_TRACK_COUNT];
+extern MelodyVoice melody_voices[MELODY_VOICE_COUNT];
 
 enum MelodyMode { MELODY_NOTE_ON = -1, MELODY_STOP = 0, MELODY_RELEASE = 2 };
 

@@ -10,8 +10,8 @@
 void PreviewNote(int key, int track, int freq_adjust) {
   if (key < 0 || key > KEY_MAX) return;
   std::lock_guard lock(EngineMutex());
-  if (track >= MELODY_TRACK_COUNT && track < MELODY_TRACK_COUNT + DRUM_COUNT) {
-    const int drum = track - MELODY_TRACK_COUNT;
+  if (track >= MELODY_VOICE_COUNT && track < MELODY_VOICE_COUNT + DRUM_COUNT) {
+    const int drum = track - MELODY_VOICE_COUNT;
     SoundBuffer* buffer = drum_voices[drum].buffer;
     if (!buffer) return;
     StopSoundBuffer(buffer);
@@ -21,7 +21,7 @@ void PreviewNote(int key, int track, int freq_adjust) {
     PlaySoundBuffer(buffer, 0);
     return;
   }
-  if (track < 0 || track >= MELODY_TRACK_COUNT) return;
+  if (track < 0 || track >= MELODY_VOICE_COUNT) return;
   SoundBuffer* buffer = melody_voices[track].buffers[key / 12][0];
   if (!buffer) return;
   MelodySetPitch(key % 12, track, freq_adjust);

@@ -22,7 +22,7 @@ void SoundShutdown() {
     ReleaseSoundBuffer(drum_voices[drum].buffer);
     drum_voices[drum].buffer = nullptr;
   }
-  for (int track = 0; track < MELODY_TRACK_COUNT; track++) {
+  for (int track = 0; track < MELODY_VOICE_COUNT; track++) {
     ReleaseMelodyBuffers(track);
     melody_voices[track] = MelodyVoice{};  // a later SoundInit starts from silent voices
   }

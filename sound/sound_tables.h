@@ -13,7 +13,7 @@ struct OctaveRow {
 };
 
 constexpr int OCTAVE_COUNT = 8;
-constexpr int MELODY_TRACK_COUNT = 8;
+constexpr int MELODY_VOICE_COUNT = 8;
 constexpr int DRUM_COUNT = 8;
 constexpr int KEY_MAX = 95;
 constexpr uint8_t SILENT_KEY = 255;

@@ -31,7 +31,7 @@ void StartSixteenVoices() {
   for (int w = 0; w < WAVE_COUNT; w++)
     for (int i = 0; i < WAVE_LENGTH; i++)
       wave_table.samples[w][i] = static_cast<int8_t>((i * (w + 1)) % 256 - 128);
-  for (int track = 0; track < MELODY_TRACK_COUNT; track++) {
+  for (int track = 0; track < MELODY_VOICE_COUNT; track++) {
     SelectMelodyWave(track, static_cast<uint8_t>(track * 7));
     MelodyControl(static_cast<uint8_t>(24 + track * 7), MELODY_NOTE_ON, track, 1000);
     MelodySetPan(track + 2, track);

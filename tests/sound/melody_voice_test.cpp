@@ -139,7 +139,7 @@ TEST_F(MelodyVoiceTest, PanAndVolumeActOnTheSoundingBufferOnly) {
   MelodyControl(0, MELODY_RELEASE, 4, 1000);
   MelodySetVolume(254, 4);
   MelodySetPan(12, 4);
-  for (int track = 0; track < MELODY_TRACK_COUNT; track++)
+  for (int track = 0; track < MELODY_VOICE_COUNT; track++)
     for (int octave = 0; octave < OCTAVE_COUNT; octave++)
       for (int copy = 0; copy < 2; copy++) {
         SoundBufferState s = BufferState(track, octave, copy);

@@ -42,7 +42,7 @@ void UseEveryVoiceOperation() {
 
 TEST(NoDeviceTest, VoiceOperationsBeforeTheEngineStartsDoNothing) {
   UseEveryVoiceOperation();
-  for (int track = 0; track < MELODY_TRACK_COUNT; track++)
+  for (int track = 0; track < MELODY_VOICE_COUNT; track++)
     for (int octave = 0; octave < OCTAVE_COUNT; octave++)
       EXPECT_EQ(melody_voices[track].buffers[octave][0], nullptr);
   for (int drum = 0; drum < DRUM_COUNT; drum++)
@@ -51,7 +51,7 @@ TEST(NoDeviceTest, VoiceOperationsBeforeTheEngineStartsDoNothing) {
 
 TEST(NoDeviceTest, VoiceOperationsAfterShutdownDoNothing) {
   ASSERT_EQ(SoundInit(SoundOutput::OFFLINE), 1);
-  for (int track = 0; track < MELODY_TRACK_COUNT; track++)
+  for (int track = 0; track < MELODY_VOICE_COUNT; track++)
     SelectMelodyWave(track, 0);
   for (int drum = 0; drum < DRUM_COUNT; drum++)
     LoadDrumSample("BassDram", drum);

@@ -27,7 +27,7 @@ class SoundTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(SoundInit(SoundOutput::OFFLINE), 1);
     ASSERT_EQ(LoadWaveTableFrom(MURVANE_TEST_WAVE_DAT), 1);
-    for (int track = 0; track < MELODY_TRACK_COUNT; track++) {
+    for (int track = 0; track < MELODY_VOICE_COUNT; track++) {
       melody_voices[track].sounding_key = SILENT_KEY;
       melody_voices[track].alt_index = 0;
       ASSERT_EQ(SelectMelodyWave(track, 0), 1);
