@@ -3,7 +3,9 @@
 #include <alsa/asoundlib.h>
 #include <rtaudio/RtAudio.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,24 +23,76 @@
 namespace {
 
 std::unique_ptr<RtAudio> device;
-AudioOutputKind running_kind = AudioOutputKind::NONE;
-const char* api_name = "none";
+std::atomic<AudioOutputKind> running_kind{AudioOutputKind::NONE};
+std::atomic<const char*> api_name{"none"};
 std::atomic<int64_t> underruns{0};
 std::atomic<int64_t> callbacks{0};
+std::atomic<int64_t> device_errors{0};
+std::atomic<bool> device_failed{false};
+
+// The pace watchdog of the device callback (touched only on the callback thread, and reset
+// before a stream starts). A device that is gone often makes its API return at once, and the
+// callback would then run the render loop, and the song, far faster than real time. The
+// callback may render only what a bucket allows that refills at 1.25 times real time and
+// holds at most PACE_ALLOWANCE_S seconds of audio (room for the device's first fill and for
+// jitter); a device that overdraws it has failed. So a failure races at most a few seconds of
+// the song before the null output takes over.
+struct PaceBucket {
+  std::chrono::steady_clock::time_point last{};
+  double frames = 0;  // what may still be rendered
+};
+PaceBucket pace_bucket;
+constexpr double PACE_ALLOWANCE_S = 3.0;
+constexpr double PACE_REFILL = 1.25;
 
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Called on the callback thread when the device has failed: from now on the null output
+// drives the render loop, and the device stream is aborted.
+void SwitchToNullOutput() {
+  if (device_failed.exchange(true)) return;
+  StartNullOutput();
+  api_name = "null";
+  running_kind = AudioOutputKind::NULL_OUTPUT;
+}
+
+bool PaceSaysFailed(unsigned int frames) {
+  const auto now = std::chrono::steady_clock::now();
+  const double capacity = PACE_ALLOWANCE_S * MixRate();
+  if (pace_bucket.last == std::chrono::steady_clock::time_point{}) {
+    pace_bucket.last = now;
+    pace_bucket.frames = capacity;
+  }
+  const double seconds = std::chrono::duration<double>(now - pace_bucket.last).count();
+  pace_bucket.last = now;
+  pace_bucket.frames = std::min(capacity, pace_bucket.frames + seconds * PACE_REFILL * MixRate());
+  pace_bucket.frames -= frames;
+  return pace_bucket.frames < 0;
+}
 
 int RenderCallback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus status,
                    void*) {
   callbacks.fetch_add(1, std::memory_order_relaxed);
   if (status & RTAUDIO_OUTPUT_UNDERFLOW) underruns.fetch_add(1, std::memory_order_relaxed);
+  if (device_failed.load() || PaceSaysFailed(frames)) {
+    std::fill_n(static_cast<int16_t*>(output), 2 * static_cast<size_t>(frames), int16_t{0});
+    SwitchToNullOutput();
+    return 2;  // abort the stream
+  }
   std::lock_guard lock(EngineMutex());
   RenderLocked(static_cast<int16_t*>(output), frames);
   return 0;
 }
 
+// Errors during a running stream come here instead of being thrown on the audio thread.
 #if MURVANE_RTAUDIO6
-void QuietErrorCallback(RtAudioErrorType, const std::string&) {}
+void QuietErrorCallback(RtAudioErrorType, const std::string&) {
+  device_errors++;
+}
+#else
+void QuietErrorCallback(RtAudioError::Type, const std::string&) {
+  device_errors++;
+}
 #endif
 
 RtAudio::Api ToApi(AudioApiChoice choice) {
@@ -119,7 +173,7 @@ std::unique_ptr<RtAudio> TryOpen(RtAudio::Api api, int rate, int latency_ms) {
     parameters.deviceId = audio->getDefaultOutputDevice();
     parameters.nChannels = 2;
     audio->openStream(&parameters, nullptr, RTAUDIO_SINT16, static_cast<unsigned int>(rate),
-                      &frames, &RenderCallback, nullptr, &options, nullptr);
+                      &frames, &RenderCallback, nullptr, &options, &QuietErrorCallback);
     try {
       audio->startStream();
     } catch (...) {
@@ -159,11 +213,16 @@ int OpenAudioOutput(const AudioOutputOptions& options) {
   snd_lib_error_set_handler(&IgnoreAlsaError);
   underruns = 0;
   callbacks = 0;
+  device_errors = 0;
+  device_failed = false;
+  pace_bucket = PaceBucket{};
   for (RtAudio::Api api : CandidateApis(options.api)) {
     device = TryOpen(api, MixRate(), options.latency_ms);
     if (device) {
-      running_kind = AudioOutputKind::DEVICE;
-      api_name = NameOf(api);
+      if (!device_failed) {
+        running_kind = AudioOutputKind::DEVICE;
+        api_name = NameOf(api);
+      }
       return 1;
     }
   }

@@ -2,7 +2,13 @@
 // The audio output: pulls 16-bit stereo from the render loop. A real device through RtAudio
 // when one can be opened (PulseAudio first, then ALSA, then JACK), otherwise a null output
 // thread that renders at real-time pace, so the step clock runs either way. RtAudio's and
-// alsa-lib's messages are kept off the terminal.
+// alsa-lib's messages are kept off the terminal. A device that fails while it plays (its
+// writes then return at once, and the callback runs the render loop far faster than real
+// time) is noticed within about two seconds; its stream is aborted and the null output
+// takes over, so the song never races.
+//
+// Open and close from one thread (the GUI's), never with the engine mutex held: closing
+// waits for the output's thread, which takes that mutex.
 
 #include <cstdint>
 

@@ -251,3 +251,35 @@ TEST(PulseOutputTest, PlaysANoteInRealTimeWithoutUnderruns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PulseOutputTest, AServerThatGoesAwayHandsOverToTheNullOutput) {
+  PrivatePulseServer server;
+  std::string problem = server.Start();
+  if (!problem.empty()) GTEST_SKIP() << "No PulseAudio server could be started: " << problem;
+  setenv("PULSE_SERVER", server.ServerAddress().c_str(), 1);
+
+  ASSERT_EQ(OpenMixer(48000), 1);
+  AudioOutputOptions options;
+  options.api = AudioApiChoice::PULSE;
+  options.null_fallback = 0;
+  ASSERT_EQ(OpenAudioOutput(options), 1);
+  PlayTone();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  server.Stop();
+
+  for (int i = 0; i < 100 && RunningAudioOutput() != AudioOutputKind::NULL_OUTPUT; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(RunningAudioOutput(), AudioOutputKind::NULL_OUTPUT);
+  EXPECT_STREQ(AudioOutputApiName(), "null");
+  // From then on the render loop runs at real-time pace again.
+  PaceLog log;
+  double pace = MeasurePace(log);
+  CloseAudioOutput();
+  CloseMixer();
+  EXPECT_GT(pace, 48000 * 0.8);
+  EXPECT_LT(pace, 48000 * 1.25);
+}
+
+}  // namespace
