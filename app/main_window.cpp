@@ -72,6 +72,7 @@ int StartMurvane() {
   StartSound();
   StartScrollState();
   CreatePanels();
+  ConnectPlayerReadout();
   the_song.InitDefaults();
   RedrawEditorView();
   ShowWindow(main_window);

@@ -4,11 +4,27 @@
 #include "app/wiring.h"
 
 #include "app/shell.h"
-#include "app/sound_calls.h"
+#include "platform/ui/frame_window.h"
+#include "player/play_state.h"
+#include "player/play_ticks.h"
+#include "player/play_timer.h"
 #include "resources/templates.h"
 #include "song/song.h"
+#include "sound/drum_voice.h"
+#include "sound/melody_voice.h"
+#include "sound/note_preview.h"
+#include "sound/sound_device.h"
+#include "sound/wave_table.h"
 
 namespace {
+
+// How often the GUI takes the sequencer's read-out records.
+constexpr int READOUT_INTERVAL_MS = 10;
+
+void ShowPlayPosition(int measure, int step) {
+  SetItemNumber(player_panel, PLAYER_MEASURE_ID, measure);
+  SetItemNumber(player_panel, PLAYER_STEP_ID, step);
+}
 
 // A menu dialog whose own procedure is not there yet: it opens and closes.
 int ClosingDialogProc(WindowHandle dialog, int event, int id, int) {
@@ -37,15 +53,18 @@ void ConnectSongHooks() {
     QuitLoop();
   };
   h.show_wait = [](int wait_ms) { SetItemNumber(track_panel, TRACK_WAIT_ID, wait_ms); };
-  h.show_play_position = [](int measure, int step) {
-    SetItemNumber(player_panel, PLAYER_MEASURE_ID, measure);
-    SetItemNumber(player_panel, PLAYER_STEP_ID, step);
+  h.show_play_position = ShowPlayPosition;
+  h.select_melody_wave = [](int track, int wave) {
+    if (wave < 0 || wave >= WAVE_COUNT) return 0;
+    return SelectMelodyWave(track, static_cast<uint8_t>(wave));
   };
-  h.select_melody_wave = SelectMelodyWaveOf;
-  h.load_drum_wave = LoadDrumWaveOf;
-  h.preview_note = PreviewNoteOf;
-  // Sequencer and view: SeekPlayPosition, ScrollSetMeasure and the grid strips.
-  h.seek_play_position = nullptr;
+  h.load_drum_wave = [](int drum, int wave) {
+    if (wave < 0 || wave >= DRUM_NAME_COUNT) return 0;
+    return LoadDrumSample(drum_names[wave], drum);
+  };
+  h.preview_note = PreviewNote;
+  h.seek_play_position = [](int step) { SeekPlayPosition(the_song, step); };
+  // The view: ScrollSetMeasure and the grid strips.
   h.scroll_set_measure = nullptr;
   h.build_grid_strips = nullptr;
 }
@@ -53,7 +72,10 @@ void ConnectSongHooks() {
 void CreateViewSurfaces() {}
 
 void StartSound() {
-  StartSoundEngine();
+  // The device, or the null output when there is none, so the step clock runs either way; a
+  // missing "Wave.dat" leaves the melody tracks silent. Neither stops the start-up.
+  SoundInit();
+  LoadWaveTable();
 }
 
 void StartScrollState() {
@@ -80,16 +102,28 @@ void EditorHScroll(int, int) {}
 
 void EditorVScroll(int, int) {}
 
-void StopSequencer() {}
+void ConnectPlayerReadout() {
+  // The sequencer hands each step's position over from the audio thread; the GUI takes them
+  // here, writes the read-out and (with the view) turns the page.
+  player_hooks.show_play_position = ShowPlayPosition;
+  player_hooks.scroll_set_measure = nullptr;
+  StartRepeatingTimer(main_window, READOUT_INTERVAL_MS, [] { DrainPlayTicks(); });
+}
 
-void SeekSequencerStart() {}
+void StopSequencer() {
+  StopPlayTimer();
+}
+
+void SeekSequencerStart() {
+  SeekPlayPosition(the_song, 0);
+}
 
 void ScrollViewToStart() {
   SetScrollPosition(main_window, SCROLL_HORZ, 0);
 }
 
 void ShutDownSound() {
-  StopSoundEngine();
+  SoundShutdown();
 }
 
 void DeleteViewSurfaces() {}

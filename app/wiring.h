@@ -11,10 +11,11 @@ class QPainter;
 void ConnectSongHooks();
 
 // Start-up, in this order.
-void CreateViewSurfaces();  // back buffer and the sprite sheets MUSIC, NOTE, NUMBER, PAN
-void StartSound();          // the sound device and "Wave.dat"
-void StartScrollState();    // scroll ranges and the first view position
-void CreatePanels();        // the player panel, then the track panel
+void CreateViewSurfaces();    // back buffer and the sprite sheets MUSIC, NOTE, NUMBER, PAN
+void StartSound();            // the sound device and "Wave.dat"
+void StartScrollState();      // scroll ranges and the first view position
+void CreatePanels();          // the player panel, then the track panel
+void ConnectPlayerReadout();  // the sequencer's read-out and page turn, taken by a GUI timer
 
 // The editor: redraw into the back buffer, paint, mouse and scroll bars.
 void RedrawEditorView();

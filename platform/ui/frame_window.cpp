@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <vector>
 
 #include "platform/ui/frame_window.h"
@@ -236,6 +237,13 @@ int TriggerMenuCommand(WindowHandle frame, int id) {
     }
   }
   return 0;
+}
+
+void StartRepeatingTimer(WindowHandle owner, int interval_ms, std::function<void()> tick) {
+  if (!owner || !tick) return;
+  auto* timer = new QTimer(owner);
+  QObject::connect(timer, &QTimer::timeout, owner, std::move(tick));
+  timer->start(interval_ms);
 }
 
 void PostQuit(int code) {

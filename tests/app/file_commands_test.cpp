@@ -5,6 +5,7 @@
 
 #include "app/shell.h"
 #include "platform/audio/audio_output.h"
+#include "player/play_state.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"
 
@@ -26,12 +27,14 @@ TEST_F(FileCommands, NewResetsTheSongAndItsNameAndSaysSo) {
   SetWait(300);
   the_song.current_track = 5;
   SetItemText(player_panel, PLAYER_MEASURE_ID, "7");
+  play_state.play_step = 50;
   Answer({{1, ""}});
   MainWindowCommand(CMD_NEW);
 
   EXPECT_EQ(the_song.song_path, "NewData.mrv");
   EXPECT_EQ(the_song.wait_ms, 128);
   EXPECT_EQ(the_song.current_track, 0);
+  EXPECT_EQ(play_state.play_step, 0);
   EXPECT_EQ(GetItemText(player_panel, PLAYER_MEASURE_ID, 16), "0");
   EXPECT_EQ(GetItemText(player_panel, PLAYER_STEP_ID, 16), "0");
   EXPECT_EQ(GetItemText(track_panel, TRACK_WAIT_ID, 16), "128");

@@ -1,6 +1,11 @@
 // Start-up and the main window's events: the window, the panels, the menu, close, keys and
 // commands outside the table.
 
+// The sequencer's headers come before Qt's: Qt defines `slots` as a macro.
+#include "player/play_ticks.h"
+#include "platform/audio/engine.h"
+#include "player/play_timer.h"
+
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -53,11 +58,26 @@ TEST_F(MainWindow, UnknownCommandsAndKeysDoNothing) {
   EXPECT_EQ(ActiveModalDialog(), nullptr);
 }
 
-TEST_F(MainWindow, ClosingEndsTheLoopButKeepsTheWindow) {
+TEST_F(MainWindow, ClosingStopsTheStepClockAndEndsTheLoopButKeepsTheWindow) {
+  StartPlayTimer(128);
+  ASSERT_TRUE(StepClockRunning());
   main_window->close();
+  EXPECT_FALSE(StepClockRunning());
   EXPECT_TRUE(QuitRequested());
   EXPECT_TRUE(IsWindowVisible(main_window));
   EXPECT_NE(RunningAudioOutput(), AudioOutputKind::NONE);  // released with the window
+}
+
+TEST_F(MainWindow, TheSequencersReadOutReachesThePlayerPanel) {
+  DiscardPlayTicks(play_ticks);
+  PlayTick tick;
+  tick.measure = 3;
+  tick.step = 2;
+  ASSERT_EQ(PushPlayTick(play_ticks, tick), 1);
+  for (int i = 0; i < 400 && GetItemText(player_panel, PLAYER_MEASURE_ID, 16) != "3"; ++i)
+    QTest::qWait(5);
+  EXPECT_EQ(GetItemText(player_panel, PLAYER_MEASURE_ID, 16), "3");
+  EXPECT_EQ(GetItemText(player_panel, PLAYER_STEP_ID, 16), "2");
 }
 
 TEST_F(MainWindow, DestroyingTheWindowReleasesEverything) {
