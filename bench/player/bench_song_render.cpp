@@ -1,7 +1,7 @@
 // Offline render speed of a dense song (16 tracks, an event on every step of every track) as
 // x real time, beside the render of an empty song of the same length in the same run; and the
 // worst time of one 256-frame render call that contains a step, against the 5.3 ms such a
-// buffer lasts at 48 kHz.
+// buffer lasts at 48 kHz (also with a loop jump that walks full lists).
 
 #include <benchmark/benchmark.h>
 
@@ -13,45 +13,70 @@
 
 #include "platform/audio/engine.h"
 #include "player/play_state.h"
+#include "player/play_ticks.h"
 #include "player/play_timer.h"
 #include "player/song_render.h"
 #include "song/song.h"
+#include "sound/drum_voice.h"
 #include "tests/player/sound_setup.h"
 
 namespace {
 
 constexpr uint64_t RENDER_STEPS = 512;  // 65.5 s of music at the default wait of 128 ms
 
-// Every step of every track holds an event: melody notes of lengths 1 to 4 over all eight
-// octaves with pan and volume, every fourth one only a pan/volume change; a drum hit with pan
-// and volume on every step.
-Song& DenseSong() {
-  static std::unique_ptr<Song> song = [] {
-    auto s = std::make_unique<Song>();
-    PrepareSongVoices(*s);
-    for (int t = 0; t < TRACK_COUNT; ++t) {
-      Track& track = s->tracks[t];
-      NoteEvent* prev = nullptr;
-      for (int i = 0; i < 4080; ++i) {
-        NoteEvent& e = track.pool.entries[i];
-        const bool melody = t < MELODY_TRACK_COUNT;
-        const bool key_less = melody && i % 4 == 3;
-        e = NoteEvent{prev,
-                      nullptr,
-                      i,
-                      uint8_t(melody ? 1 + i % 4 : 1),
-                      key_less ? UNSET : uint8_t((i * 7 + t * 5) % KEY_COUNT),
-                      uint8_t(100 + (i * 13) % 155),
-                      uint8_t((i + t) % 13)};
-        if (prev)
-          prev->next = &e;
-        else
-          track.head = &e;
-        prev = &e;
-      }
+// Fills the first `steps` steps of every track with an event each: melody notes of lengths 1
+// to 4 over all eight octaves with pan and volume, every fourth one only a pan/volume change; a
+// drum hit with pan and volume on every step.
+std::unique_ptr<Song> FilledSong(int steps) {
+  auto s = std::make_unique<Song>();
+  PrepareSongVoices(*s);
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    Track& track = s->tracks[t];
+    NoteEvent* prev = nullptr;
+    for (int i = 0; i < steps; ++i) {
+      NoteEvent& e = track.pool.entries[i];
+      const bool melody = t < MELODY_TRACK_COUNT;
+      const bool key_less = melody && i % 4 == 3;
+      e = NoteEvent{prev,
+                    nullptr,
+                    i,
+                    uint8_t(melody ? 1 + i % 4 : 1),
+                    key_less ? UNSET : uint8_t((i * 7 + t * 5) % KEY_COUNT),
+                    uint8_t(100 + (i * 13) % 155),
+                    uint8_t((i + t) % 13)};
+      if (prev)
+        prev->next = &e;
+      else
+        track.head = &e;
+      prev = &e;
     }
+  }
+  return s;
+}
+
+// The drums of the dense songs play eight different samples, the longest (a cymbal) among
+// them. The voices are global: each benchmark loads them before it starts.
+void LoadEightDrumSamples() {
+  for (int d = 0; d < DRUM_COUNT; ++d)
+    LoadDrumSample(drum_names[d + 1], d);
+}
+
+Song& DenseSong() {
+  static std::unique_ptr<Song> song = FilledSong(4080);
+  LoadEightDrumSamples();
+  return *song;
+}
+
+// Full pools (10000 events a track) and a short loop at their end: every eighth step the loop
+// jump walks 9000 events of each list from its head.
+Song& FullSongWithLateLoop() {
+  static std::unique_ptr<Song> song = [] {
+    std::unique_ptr<Song> s = FilledSong(DEFAULT_NOTE_CAPACITY);
+    s->loop_start = 9000;
+    s->loop_end = 9008;
     return s;
   }();
+  LoadEightDrumSamples();
   return *song;
 }
 
@@ -86,38 +111,47 @@ void BM_RenderDenseSong(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderDenseSong)->Unit(benchmark::kMillisecond);
 
-// Renders 256-frame buffers as a device callback would and keeps the worst time of the calls
-// in which a step ran.
-void BM_WorstRenderCallWithStep(benchmark::State& state) {
-  Song& song = DenseSong();
+// Renders 256-frame buffers as a device callback would, from `from_step`, and keeps the worst
+// time of the calls in which a step ran.
+void WorstRenderCallWithStep(benchmark::State& state, Song& song, int32_t from_step) {
   constexpr size_t BUFFER_FRAMES = 256;
   int16_t buffer[BUFFER_FRAMES * 2];
   double worst_ms = 0;
   double total_ms = 0;
   int64_t calls_with_step = 0;
   for (auto _ : state) {
-    SeekPlayPosition(song, 0);
-    StartPlayTimer(song, song.wait_ms);
+    StartOfflinePlay(song, from_step);
     const uint64_t frames = FramesForSteps(song, RENDER_STEPS);
+    int64_t steps_before = play_ticks.written.load();
     for (uint64_t done = 0; done < frames; done += BUFFER_FRAMES) {
-      const int32_t before = play_state.play_step;
       const auto t0 = std::chrono::steady_clock::now();
       RenderOffline(buffer, BUFFER_FRAMES);
       const auto t1 = std::chrono::steady_clock::now();
-      if (play_state.play_step != before) {
+      DiscardPlayTicks(play_ticks);
+      const int64_t steps_now = play_ticks.written.load();
+      if (steps_now != steps_before) {
         const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
         worst_ms = std::max(worst_ms, ms);
         total_ms += ms;
         ++calls_with_step;
       }
+      steps_before = steps_now;
     }
-    StopPlayTimer();
-    ReleaseMelodyVoices();
+    EndOfflinePlay();
   }
   state.counters["worst_step_call_ms"] = worst_ms;
   state.counters["mean_step_call_ms"] = calls_with_step ? total_ms / double(calls_with_step) : 0;
   state.counters["buffer_ms"] = 1000.0 * BUFFER_FRAMES / MixRate();
 }
+
+void BM_WorstRenderCallWithStep(benchmark::State& state) {
+  WorstRenderCallWithStep(state, DenseSong(), 0);
+}
 BENCHMARK(BM_WorstRenderCallWithStep)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WorstRenderCallWithLateLoopJump(benchmark::State& state) {
+  WorstRenderCallWithStep(state, FullSongWithLateLoop(), 9000);
+}
+BENCHMARK(BM_WorstRenderCallWithLateLoopJump)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
