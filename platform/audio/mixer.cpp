@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -45,7 +46,7 @@ typedef uint32_t Words4 __attribute__((vector_size(16)));
 
 std::array<SoundBuffer, MAX_SOUND_BUFFERS> buffers;
 bool mixer_open = false;
-int mix_rate = DEFAULT_MIX_RATE;
+std::atomic<int> mix_rate{DEFAULT_MIX_RATE};  // read without the mutex by the outputs
 // Interleaved stereo accumulators of one chunk.
 float mix[2 * MIX_CHUNK_FRAMES];
 
@@ -65,7 +66,7 @@ void UpdateGains(SoundBuffer& b) {
 }
 
 void UpdateStep(SoundBuffer& b) {
-  b.step = (static_cast<uint64_t>(b.frequency) << 32) / static_cast<uint64_t>(mix_rate);
+  b.step = (static_cast<uint64_t>(b.frequency) << 32) / static_cast<uint64_t>(mix_rate.load());
 }
 
 void UpdateLastSlope(SoundBuffer& b) {
@@ -201,8 +202,7 @@ int MixerOpen() {
 }
 
 int MixRate() {
-  std::lock_guard lock(EngineMutex());
-  return mix_rate;
+  return mix_rate.load(std::memory_order_relaxed);
 }
 
 SoundBuffer* CreateSoundBuffer(const PcmFormat& format, uint32_t length) {
