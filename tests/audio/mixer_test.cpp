@@ -149,6 +149,20 @@ TEST_F(MixerTest, InterpolatesLinearlyBetweenSamples) {
     EXPECT_NEAR(out[2 * i], expected[i] * top, 1.0) << i;
 }
 
+TEST_F(MixerTest, ALoopInterpolatesFromItsLastSampleBackToItsFirst) {
+  PcmFormat format;
+  format.samples_per_second = 12000;
+  SoundBuffer* buffer = CreateSoundBuffer(format, 2);
+  const uint8_t samples[] = {255, 128};
+  WriteSoundBuffer(buffer, samples, 2);
+  PlaySoundBuffer(buffer, 1);
+  std::vector<int16_t> out = Render(12);
+  const double top = 127.0 / 128.0 * MASTER_GAIN * 32767.0;
+  const double expected[] = {1, 0.75, 0.5, 0.25, 0, 0.25, 0.5, 0.75, 1, 0.75, 0.5, 0.25};
+  for (int i = 0; i < 12; i++)
+    EXPECT_NEAR(out[2 * i], expected[i] * top, 1.0) << i;
+}
+
 TEST_F(MixerTest, AScheduledRunOutLetsTheCurrentPassFinish) {
   SoundBuffer* buffer = ConstantBuffer(255, 100);
   PlaySoundBuffer(buffer, 1);
