@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <mutex>
+#include <new>
 
+#include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
 #include "player/play_state.h"
 #include "player/play_timer.h"
@@ -18,6 +20,8 @@ constexpr uint64_t RENDER_CHUNK_FRAMES = 256;
 }  // namespace
 
 int StartOfflinePlay(const Song& song, int32_t from_step) {
+  // An output thread would pull frames from the same mixer and take them from the render.
+  if (RunningAudioOutput() != AudioOutputKind::NONE || NullOutputRunning()) return 0;
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
   if (StepClockRunning()) return 0;
   ReleaseMelodyVoices();
@@ -56,7 +60,12 @@ uint64_t FramesForSteps(const Song& song, uint64_t steps) {
 }
 
 int RenderSong(const Song& song, int32_t from_step, uint64_t frames, std::vector<int16_t>& out) {
-  out.assign(size_t(frames * 2), 0);
+  try {
+    out.assign(size_t(frames * 2), 0);
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return 0;
+  }
   if (!StartOfflinePlay(song, from_step)) return 0;
   int16_t* dest = out.data();
   RenderPieces(frames, [&dest](const int16_t* piece, size_t n) {

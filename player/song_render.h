@@ -4,8 +4,10 @@
 // one period before its first step, an offline render plays its first step at frame 0, so
 // step `from_step + k` starts exactly at frame k x wait_ms x rate / 1000.
 //
-// Run it while no live play is running (the clock is the engine's one clock). It seeks, plays,
-// and leaves the engine as a stop does: clock stopped, melody voices released.
+// It runs only while no live play runs (the clock is the engine's one clock) and no audio
+// output is open (an output thread would take frames from the same mixer): the caller closes
+// the output first and reopens it afterwards. It seeks, plays, and leaves the engine as a stop
+// does: clock stopped, melody voices released.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +27,10 @@ void EndOfflinePlay();
 uint64_t FramesForSteps(const Song& song, uint64_t steps);
 
 // Renders `frames` frames from `from_step` into `out` (interleaved stereo, resized to
-// 2 x frames). 0 if a live play is running.
+// 2 x frames). 0 if a live play or an output runs, or the memory cannot be had.
 int RenderSong(const Song& song, int32_t from_step, uint64_t frames, std::vector<int16_t>& out);
 
 // The same into a 16-bit stereo WAVE file at the mix rate, written safely (see wav_file.h).
-// 0 if a live play is running or the file could not be written; the target is then untouched.
+// 0 if a live play or an output runs or the file could not be written; the target is then
+// untouched.
 int RenderSongToWav(const Song& song, int32_t from_step, uint64_t frames, const std::string& path);

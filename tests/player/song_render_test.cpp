@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"
@@ -269,6 +270,14 @@ TEST_F(SongRenderTest, RenderIsRefusedWhileALivePlayRuns) {
   Samples out;
   EXPECT_EQ(RenderSong(*song, 0, 100, out), 0);
   EXPECT_EQ(StopPlayTimer(), 1);
+}
+
+TEST_F(SongRenderTest, RenderIsRefusedWhileAnOutputPullsFromTheMixer) {
+  ASSERT_EQ(StartNullOutput(), 1);
+  Samples out;
+  EXPECT_EQ(RenderSong(*song, 0, 100, out), 0);
+  StopNullOutput();
+  EXPECT_EQ(RenderSong(*song, 0, 100, out), 1);
 }
 
 struct SongWavTest : SongRenderTest {
