@@ -18,7 +18,8 @@ struct Song;
 
 // The two ends of an offline play, for callers that render piece by piece themselves with
 // the engine's RenderOffline: the start seeks, plays the first step at the current frame and
-// starts the clock (0 if a live play is running); the end stops as the player's stop does.
+// starts the clock (0 if a live play or an output runs); the end stops as the player's stop
+// does.
 int StartOfflinePlay(const Song& song, int32_t from_step);
 void EndOfflinePlay();
 
