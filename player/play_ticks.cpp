@@ -10,7 +10,7 @@ int PushPlayTick(PlayTickRing& ring, const PlayTick& tick) {
     ring.dropped.fetch_add(1, std::memory_order_relaxed);
     return 0;
   }
-  ring.slots[w % PLAY_TICK_CAPACITY] = tick;
+  ring.entries[w % PLAY_TICK_CAPACITY] = tick;
   ring.written.store(w + 1, std::memory_order_release);
   return 1;
 }
@@ -19,7 +19,7 @@ int PopPlayTick(PlayTickRing& ring, PlayTick* out) {
   const uint64_t r = ring.read.load(std::memory_order_relaxed);
   const uint64_t w = ring.written.load(std::memory_order_acquire);
   if (r == w) return 0;
-  *out = ring.slots[r % PLAY_TICK_CAPACITY];
+  *out = ring.entries[r % PLAY_TICK_CAPACITY];
   ring.read.store(r + 1, std::memory_order_release);
   return 1;
 }

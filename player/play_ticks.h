@@ -19,7 +19,7 @@ struct PlayTick {
 constexpr size_t PLAY_TICK_CAPACITY = 1024;  // a minute of steps at the shortest wait
 
 struct PlayTickRing {
-  PlayTick slots[PLAY_TICK_CAPACITY];
+  PlayTick entries[PLAY_TICK_CAPACITY];
   // Both counters only grow; a slot is counter mod capacity. `written` belongs to the
   // producer, `read` to the consumer.
   alignas(64) std::atomic<uint64_t> written{0};

@@ -1,11 +1,6 @@
 // Start-up and the main window's events: the window, the panels, the menu, close, keys and
 // commands outside the table.
 
-// The sequencer's headers come before Qt's: Qt defines `slots` as a macro.
-#include "player/play_ticks.h"
-#include "platform/audio/engine.h"
-#include "player/play_timer.h"
-
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -13,7 +8,10 @@
 
 #include "app/wiring.h"
 #include "platform/audio/audio_output.h"
+#include "platform/audio/engine.h"
 #include "platform/ui/frame_window.h"
+#include "player/play_ticks.h"
+#include "player/play_timer.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"
 
