@@ -3,6 +3,7 @@
 // Every operation walks the list and the pool at most a fixed number of times.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -119,6 +120,9 @@ int Song::CopyRange(const CopySpec& copy) {
   const int n = CountEvents(src.track, src.from_pos, src.to_pos);
   NoteEvent* from = FirstEventAtOrAfter(*source, src.from_pos);
   if (!from) return 1;  // nothing at or after the source range: nothing changes
+  // The snapshot needs room for the n source events; the room is missing only when its
+  // allocation failed, and then the copy is refused before anything changes.
+  if (size_t(n) > copy_scratch.capacity) return 0;
 
   // Before anything changes: the destination must hold every copy, counting the entries the
   // clear of the destination stretch will give back.

@@ -393,4 +393,22 @@ TEST_F(RangeEditTest, CopyToATrackWithoutAPoolChangesNothing) {
   EXPECT_EQ(ListOf(song, 0), SOURCE);
 }
 
+// The copy's snapshot room is allocated with the pools; when that allocation failed, a copy
+// that needs it is refused before the destination is cleared (it must not write through a
+// missing buffer).
+TEST_F(RangeEditTest, CopyWithoutSnapshotRoomChangesNothing) {
+  SetEvents(song, 0, SOURCE);
+  SetEvents(song, 1, {Note(32, 50, 1), Note(100, 51, 1)});
+  song.copy_scratch.entries.reset();
+  song.copy_scratch.capacity = 0;
+  const SongState before(song);
+  EXPECT_EQ(song.CopyRange({{0, 0, 15}, 1, 32, 2}), 0);
+  EXPECT_EQ(song.CopyRange({{0, 0, 15}, 0, 8, 1}), 0);
+  EXPECT_TRUE(SongState(song) == before);
+  // A copy with no source events needs no room: it clears the block as usual.
+  EXPECT_EQ(song.CopyRange({{0, 1, 7}, 1, 30, 1}), 1);
+  EXPECT_EQ(ListOf(song, 1), Events{Note(100, 51, 1)});
+  ExpectSoundSong(song);
+}
+
 }  // namespace
