@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,9 +73,22 @@ int CreateTemporaryBeside(const std::string& target, std::string& temp_path) {
   return -1;
 }
 
-// Writes `bytes` to `path` so that the previous file stays whole until the new one is
+// A path that is a symbolic link stands for the file it points to: that file is the one to
+// replace, and the link stays a link. Any other path is its own target.
+std::string ReplacementTarget(const std::string& path) {
+  struct stat link;
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;  // a dangling link: nothing to keep, the link is replaced
+  std::string target = real;
+  std::free(real);
+  return target;
+}
+
+// Writes `bytes` to `target` so that the previous file stays whole until the new one is
 // complete on disk: temporary file, sync, rename over the target.
-bool ReplaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool ReplaceFileContents(const std::string& target, const std::vector<uint8_t>& bytes) {
+  const std::string path = ReplacementTarget(target);
   std::string temp_path;
   const int fd = CreateTemporaryBeside(path, temp_path);
   if (fd < 0) return false;

@@ -61,8 +61,8 @@ struct SongSnapshot {
     }
   }
   bool operator==(const SongSnapshot& o) const {
-    return SameSettings(settings, o.settings) && lists == o.lists &&
-           used == o.used && current_track == o.current_track;
+    return SameSettings(settings, o.settings) && lists == o.lists && used == o.used &&
+           current_track == o.current_track;
   }
 };
 
@@ -314,6 +314,23 @@ TEST_F(SongFileTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(calls, std::vector<std::string>{"message Error (Save): ファイルにアクセスできません"});
   EXPECT_EQ(ReadFile(song.song_path), previous);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// Saving through a symbolic link writes the file the link points to; the link stays.
+TEST_F(SongFileTest, SaveThroughALinkReplacesTheLinkedFile) {
+  fs::create_directory(dir / "songs");
+  const fs::path real = dir / "songs" / "real.mrv";
+  WriteFile(real, Bytes(1000, 1));
+  const fs::path link = dir / "link.mrv";
+  fs::create_symlink(fs::path("songs") / "real.mrv", link);
+  song.song_path = link.string();
+  song.wait_ms = 77;
+  ASSERT_EQ(song.Save(), 1);
+  EXPECT_TRUE(fs::is_symlink(link));
+  const Bytes saved = ReadFile(real);
+  ASSERT_EQ(saved.size(), 114u);
+  EXPECT_EQ(saved[6], 77);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "songs"), fs::directory_iterator()), 1);
 }
 
 TEST_F(SongFileTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
