@@ -89,6 +89,9 @@ std::string ReplacementTarget(const std::string& path) {
 // complete on disk: temporary file, sync, rename over the target.
 bool ReplaceFileContents(const std::string& target, const std::vector<uint8_t>& bytes) {
   const std::string path = ReplacementTarget(target);
+  // Renaming would replace a file even where the user may not write it; such a file is
+  // refused as it would be when opened for writing.
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return false;
   std::string temp_path;
   const int fd = CreateTemporaryBeside(path, temp_path);
   if (fd < 0) return false;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -331,6 +333,29 @@ TEST_F(SongFileTest, SaveThroughALinkReplacesTheLinkedFile) {
   ASSERT_EQ(saved.size(), 114u);
   EXPECT_EQ(saved[6], 77);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "songs"), fs::directory_iterator()), 1);
+}
+
+// A file the user may not write is not replaced, even though its folder would allow the
+// rename. Runs as an unprivileged user (a child process gives up root first when it has it).
+TEST_F(SongFileTest, SaveRefusesAFileThatMayNotBeWritten) {
+  const Bytes previous(300, 7);
+  WriteFile(song.song_path, previous);
+  fs::permissions(song.song_path, fs::perms(0444));
+  const uid_t nobody = 65534;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dir.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(song.song_path.c_str(), nobody, nobody), 0);
+  }
+  auto save_as_user = [&] {
+    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) std::_Exit(2);
+    calls.clear();
+    const bool refused = song.Save() == 0 && calls.size() == 1 &&
+                         calls[0] == "message Error (Save): ファイルにアクセスできません";
+    std::_Exit(refused && ReadFile(song.song_path) == previous ? 0 : 1);
+  };
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(save_as_user(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFile(song.song_path), previous);
 }
 
 TEST_F(SongFileTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
