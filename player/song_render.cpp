@@ -60,6 +60,12 @@ uint64_t FramesForSteps(const Song& song, uint64_t steps) {
 }
 
 int RenderSong(const Song& song, int32_t from_step, uint64_t frames, std::vector<int16_t>& out) {
+  // Two samples a frame: a count whose doubling wraps or exceeds what a vector can hold would
+  // otherwise size the buffer wrongly (or throw past this layer).
+  if (frames > out.max_size() / 2) {
+    out.clear();
+    return 0;
+  }
   try {
     out.assign(size_t(frames * 2), 0);
   } catch (const std::bad_alloc&) {

@@ -280,6 +280,17 @@ TEST_F(SongRenderTest, RenderIsRefusedWhileAnOutputPullsFromTheMixer) {
   EXPECT_EQ(RenderSong(*song, 0, 100, out), 1);
 }
 
+TEST_F(SongRenderTest, AFrameCountNoBufferCanHoldIsRefused) {
+  // 2^63 frames double to 0 samples, 2^62 to more than a vector may hold: neither may render,
+  // write past the buffer or throw.
+  for (uint64_t frames : {uint64_t(1) << 63, uint64_t(1) << 62}) {
+    Samples out(4, 1);
+    EXPECT_EQ(RenderSong(*song, 0, frames, out), 0) << frames;
+    EXPECT_TRUE(out.empty()) << frames;
+  }
+  EXPECT_FALSE(StepClockRunning());
+}
+
 struct SongWavTest : SongRenderTest {
   std::filesystem::path path = std::filesystem::temp_directory_path() /
                                ("murvane-render-" + std::to_string(::getpid()) + ".wav");
