@@ -1,6 +1,5 @@
 #include "sound/drum_voice.h"
 
-#include <strings.h>
 #include <cstring>
 #include <mutex>
 
@@ -60,12 +59,25 @@ bool CheckDrumLayout(const uint8_t* bytes, size_t size, PcmFormat& format) {
   return Read32(bytes + 46) == length;
 }
 
+char FoldAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Sample names are ASCII and must match the same way in every locale: the C library's
+// case-insensitive compare follows the user's locale, and in a Turkish one 'i' and 'I' are
+// not a case pair, which would lose "HiHatClose" and "HiHatOpen".
+bool SameNameIgnoringCase(const char* a, const char* b) {
+  for (; *a && *b; a++, b++)
+    if (FoldAscii(*a) != FoldAscii(*b)) return false;
+  return *a == *b;
+}
+
 }  // namespace
 
 const EmbeddedSample* FindEmbeddedSample(const char* name) {
   if (!name) return nullptr;
   for (size_t i = 0; i < embedded_drum_sample_count; i++)
-    if (strcasecmp(embedded_drum_samples[i].name, name) == 0) return &embedded_drum_samples[i];
+    if (SameNameIgnoringCase(embedded_drum_samples[i].name, name)) return &embedded_drum_samples[i];
   return nullptr;
 }
 

@@ -2,7 +2,13 @@
 
 #include "sound/drum_voice.h"
 
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "sound/drum_sample_data.h"
 #include "sound_fixture.h"
@@ -67,6 +73,36 @@ TEST_F(DrumVoiceTest, SamplesSoundLikeDrumsAndEndWithoutAClick) {
     };
     EXPECT_GT(energy(0, length / 4), 4 * energy(3 * length / 4, length));
   }
+}
+
+// Selects a Turkish LC_CTYPE, where 'i' and 'I' are no case pair for the C library: the
+// system's if it has one, else one compiled into `folder`. False if neither works.
+bool UseTurkishCharacterTypes(const std::filesystem::path& folder) {
+  if (std::setlocale(LC_CTYPE, "tr_TR.UTF-8")) return true;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const std::string command =
+      "localedef -i tr_TR -f UTF-8 " + (folder / "tr_TR.UTF-8").string() + " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder / "tr_TR.UTF-8"))
+    return false;
+  ::setenv("LOCPATH", folder.c_str(), 1);
+  return std::setlocale(LC_CTYPE, "tr_TR.UTF-8") != nullptr;
+}
+
+TEST_F(DrumVoiceTest, NamesMatchWithoutRegardToCaseInEveryLocale) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("murvane-locale-" + std::to_string(::getpid()));
+  const bool turkish = UseTurkishCharacterTypes(folder);
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  if (!turkish) GTEST_SKIP() << "no Turkish locale to check against";
+  for (const char* name : {"HiHatClose", "hihatopen", "CrashSym", "par1"}) {
+    EXPECT_NE(FindEmbeddedSample(name), nullptr) << name;
+    EXPECT_EQ(LoadDrumSample(name, 5), 1) << name;
+  }
+  EXPECT_EQ(FindEmbeddedSample("HiHatClos"), nullptr);
+  EXPECT_EQ(FindEmbeddedSample("HiHatCloseX"), nullptr);
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST_F(DrumVoiceTest, LoadingRefusesBytesWithoutTheDrumLayoutAndKeepsTheOldBuffer) {
