@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One command to test everything: installs what is missing (with the sound server the
-# audio test talks to and the locale data one drum test builds), builds, runs the whole suite through ctest.
+# audio test talks to, and the locale data one drum test builds), builds, and runs the
+# whole suite through ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" pulseaudio pulseaudio-utils locales
