@@ -1,7 +1,9 @@
 // The file commands of the menu and the two file dialogs they use.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/shell.h"
@@ -19,11 +21,21 @@ const std::vector<FileFilter>& SongFileFilters() {
   return filters;
 }
 
+// Only a regular file counts: opening a named pipe for reading would wait for a writer and
+// freeze the program.
 bool CanOpenForReading(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   std::fclose(f);
   return true;
+}
+
+// Anything under that name, readable or not, is asked about before it is replaced.
+bool NameExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
 }
 
 }  // namespace
@@ -32,7 +44,7 @@ int ChooseSaveFile(WindowHandle owner, const char* title) {
   if (!ChooseFileName(PromptKind::SAVE_FILE, owner, title, SongFileFilters(), SONG_SUFFIX,
                       the_song.song_path))
     return 1;
-  return CanOpenForReading(the_song.song_path) ? 2 : 3;
+  return NameExists(the_song.song_path) ? 2 : 3;
 }
 
 int ChooseOpenFile(WindowHandle owner, const char* title) {

@@ -42,8 +42,8 @@ void ReleaseResources();
 // Redraws the editor and invalidates the editing area.
 void RedrawEditingArea();
 
-// File dialogs: 1 cancelled (or, for open, unreadable), 2 the file exists, 3 it does not
-// (open: it can be read). The chosen path is in the song's `song_path`.
+// File dialogs: 1 cancelled (or, for open, unreadable), 2 the name exists, 3 it does not
+// (open: it is a regular file that can be read). The chosen path is in the song's `song_path`.
 int ChooseSaveFile(WindowHandle owner, const char* title);
 int ChooseOpenFile(WindowHandle owner, const char* title);
 

@@ -1,7 +1,15 @@
 // The file commands: New, Open, Save, Save As and Exit, with their questions and messages.
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "app/shell.h"
 #include "platform/audio/audio_output.h"
@@ -19,6 +27,34 @@ void SetWait(int wait_ms) {
   s.wait_ms = static_cast<uint16_t>(wait_ms);
   the_song.SetSettings(s, SETTINGS_WAIT);
 }
+
+// Ends the test program with a message when the guarded code has not returned after a generous
+// time: a command that waits on a named pipe would otherwise hang the test run for good.
+class FreezeGuard {
+ public:
+  explicit FreezeGuard(const char* what)
+      : watcher_([this, what] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!done_cv_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; })) {
+            std::fprintf(stderr, "froze: %s\n", what);
+            std::_Exit(1);
+          }
+        }) {}
+  ~FreezeGuard() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+    watcher_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::thread watcher_;
+};
 
 using FileCommands = ShellTest;
 
@@ -129,6 +165,35 @@ TEST_F(FileCommands, OpenOfAnUnreadableFileShowsTheAccessMessageAndKeepsTheSong)
   EXPECT_EQ(asked[2].caption, "");
   EXPECT_EQ(the_song.wait_ms, 300);
   EXPECT_EQ(the_song.song_path, missing);  // the name is kept from now on
+}
+
+TEST_F(FileCommands, NamedPipesAreNeitherWaitedOnNorReplacedWithoutAQuestion) {
+  const std::string pipe = Path("pipe.mrv");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+  // Save As: an existing name of any kind gets the overwrite question; "no" writes nothing.
+  Answer({{1, pipe}, {0, ""}});
+  {
+    FreezeGuard guard("Save As onto a named pipe");
+    MainWindowCommand(CMD_SAVE_AS);
+  }
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].kind, PromptKind::YES_NO);
+  EXPECT_EQ(asked[1].text, "上書きしますか？");
+  EXPECT_TRUE(fs::is_fifo(pipe));
+
+  // Open: a pipe is no file to read a song from.
+  SetWait(300);
+  asked.clear();
+  Answer({{1, pipe}, {1, ""}});
+  {
+    FreezeGuard guard("Open of a named pipe");
+    MainWindowCommand(CMD_OPEN);
+  }
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].kind, PromptKind::MESSAGE);
+  EXPECT_EQ(asked[1].text, "ファイルにアクセスできません");
+  EXPECT_EQ(the_song.wait_ms, 300);
 }
 
 TEST_F(FileCommands, OpenOfAValidFileLoadsIt) {
