@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <vector>
 
@@ -247,7 +248,9 @@ void StartRepeatingTimer(WindowHandle owner, int interval_ms, std::function<void
 }
 
 void PostQuit(int code) {
-  QCoreApplication::exit(code);
+  // With no loop running, exit() would leave a flag behind that ends the next loop at once,
+  // a modal dialog's included.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(code);
 }
 
 void SetScrollRange(WindowHandle frame, int bar, int minimum, int maximum) {

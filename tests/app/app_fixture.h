@@ -32,6 +32,7 @@ class ShellTest : public ::testing::Test {
       if (!path.empty()) p.path = path;
       return answer;
     });
+    the_song.song_path = "NewData.mrv";  // as the program starts
     ASSERT_EQ(StartMurvane(), 1);
     asked.clear();
   }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,19 @@ TEST_F(FrameTest, CursorPositionIsInCanvasCoordinates) {
   if (QCursor::pos() != global + QPoint(70, 30)) GTEST_SKIP() << "this platform has no cursor";
   EXPECT_EQ(x, 70);
   EXPECT_EQ(y, 30);
+}
+
+TEST(PostQuit, WithNoLoopRunningLeavesTheNextLoopAlone) {
+  // The next loop (a modal dialog's, say) still runs.
+  PostQuit(0);
+  bool ran = false;
+  QEventLoop later;
+  QTimer::singleShot(0, [&] {
+    ran = true;
+    later.exit(5);
+  });
+  EXPECT_EQ(later.exec(), 5);
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace
