@@ -21,9 +21,10 @@ QString FromUtf8(std::string_view s) {
 }
 
 int RunMessageBox(const Prompt& p) {
+  // The platform shows the program's name in place of an empty title; a blank one stays blank.
+  const QString caption = p.caption.empty() ? QStringLiteral(" ") : FromUtf8(p.caption);
   QMessageBox box(
-      p.kind == PromptKind::YES_NO ? QMessageBox::Question : QMessageBox::NoIcon,
-      FromUtf8(p.caption), FromUtf8(p.text),
+      QMessageBox::NoIcon, caption, FromUtf8(p.text),
       p.kind == PromptKind::YES_NO ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
       p.owner);
   const int answer = box.exec();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -262,6 +263,46 @@ TEST(Prompts, MessagesAndQuestionsReachTheHook) {
   EXPECT_EQ(prompts.asked[0].text, "初期化しました");
   EXPECT_EQ(prompts.asked[1].kind, PromptKind::YES_NO);
   EXPECT_EQ(prompts.asked[1].caption, "同じ名前のファイルがあります");
+}
+
+TEST(Prompts, RealMessageBoxesShowTheirCaptionTextAndButtonsWithNoIcon) {
+  SetPromptHook(nullptr);
+  struct Seen {
+    QString title, text;
+    QMessageBox::Icon icon;
+    qsizetype buttons;
+  };
+  std::vector<Seen> seen;
+  // Answers the next message box with `button` once it is up.
+  auto answer = [&seen](QMessageBox::StandardButton button) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, &seen, button] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      seen.push_back({box->windowTitle(), box->text(), box->icon(), box->buttons().size()});
+      poll->deleteLater();
+      box->button(button)->click();
+    });
+    poll->start(5);
+  };
+
+  answer(QMessageBox::Ok);
+  ShowMessage(nullptr, "ファイルにアクセスできません", "");
+  answer(QMessageBox::No);
+  EXPECT_EQ(AskYesNo(nullptr, "上書きしますか？", "同じ名前のファイルがあります"), 0);
+  answer(QMessageBox::Yes);
+  EXPECT_EQ(AskYesNo(nullptr, "上書きしますか？", "同じ名前のファイルがあります"), 1);
+
+  ASSERT_EQ(seen.size(), 3u);
+  // An empty caption is shown blank, not replaced by the program's name.
+  EXPECT_FALSE(seen[0].title.isEmpty());
+  EXPECT_TRUE(seen[0].title.trimmed().isEmpty());
+  EXPECT_EQ(seen[0].text, QStringLiteral("ファイルにアクセスできません"));
+  EXPECT_EQ(seen[0].buttons, 1);
+  EXPECT_EQ(seen[1].title, QStringLiteral("同じ名前のファイルがあります"));
+  EXPECT_EQ(seen[1].buttons, 2);
+  for (const Seen& s : seen)
+    EXPECT_EQ(s.icon, QMessageBox::NoIcon);
 }
 
 }  // namespace
