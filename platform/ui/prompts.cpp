@@ -40,8 +40,11 @@ int RunFileDialog(Prompt& p) {
   dlg.setFileMode(QFileDialog::AnyFile);
   dlg.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
   QStringList filters;
-  for (const FileFilter& f : p.filters)
-    filters << FromUtf8(f.label) + QStringLiteral(" (") + FromUtf8(f.pattern) + QStringLiteral(")");
+  for (const FileFilter& f : p.filters) {
+    // "*.*" means every file; here it would leave out the names without a dot.
+    const QString pattern = f.pattern == "*.*" ? QStringLiteral("*") : FromUtf8(f.pattern);
+    filters << FromUtf8(f.label) + QStringLiteral(" (") + pattern + QStringLiteral(")");
+  }
   if (!filters.isEmpty()) dlg.setNameFilters(filters);
   if (!p.default_suffix.empty()) dlg.setDefaultSuffix(FromUtf8(p.default_suffix));
   if (!p.path.empty()) {

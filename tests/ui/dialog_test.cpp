@@ -2,8 +2,10 @@
 // by control id, modal runs, and the prompt hook.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -303,6 +305,41 @@ TEST(Prompts, RealMessageBoxesShowTheirCaptionTextAndButtonsWithNoIcon) {
   EXPECT_EQ(seen[1].buttons, 2);
   for (const Seen& s : seen)
     EXPECT_EQ(s.icon, QMessageBox::NoIcon);
+}
+
+TEST(Prompts, TheRealFileDialogOpensOnTheNameWithItsFiltersAndAllFilesMeansAll) {
+  SetPromptHook(nullptr);
+  const std::filesystem::path dir =
+      std::filesystem::path(testing::TempDir()) / ("file_dialog_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  QStringList filters;
+  QString shown_dir, suffix, title;
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    filters = dlg->nameFilters();
+    shown_dir = dlg->directory().absolutePath();
+    suffix = dlg->defaultSuffix();
+    title = dlg->windowTitle();
+    poll->deleteLater();
+    dlg->reject();
+  });
+  poll->start(5);
+  Prompt p;
+  p.kind = PromptKind::OPEN_FILE;
+  p.caption = "曲データの読み込み";
+  p.filters = {{"MurvaneData[*.mrv]", "*.mrv"}, {"全ての形式 [*.*]", "*.*"}};
+  p.default_suffix = "mrv";
+  p.path = (dir / "song.mrv").string();
+  EXPECT_EQ(AskUser(p), 0);  // cancelled
+
+  EXPECT_EQ(title, QStringLiteral("曲データの読み込み"));
+  EXPECT_EQ(shown_dir, QString::fromStdString(dir.string()));
+  EXPECT_EQ(suffix, QStringLiteral("mrv"));
+  EXPECT_EQ(filters.join(QStringLiteral(" | ")).toStdString(),
+            "MurvaneData[*.mrv] (*.mrv) | 全ての形式 [*.*] (*)");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
