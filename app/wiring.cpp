@@ -26,10 +26,12 @@ void ShowPlayPosition(int measure, int step) {
   SetItemNumber(player_panel, PLAYER_STEP_ID, step);
 }
 
-// A menu dialog whose own procedure is not there yet: it opens and closes.
+// A menu dialog whose own procedure is not there yet: it opens and closes. Esc closes only a
+// dialog that has a cancel button (id 2); the others stay open as their own procedures keep them.
 int ClosingDialogProc(WindowHandle dialog, int event, int id, int) {
   if (event == DLG_INIT) return 1;
-  if (event == DLG_COMMAND && (id == ID_OK || id == ID_CANCEL)) {
+  if (event == DLG_COMMAND &&
+      (id == ID_OK || (id == ID_CANCEL && DialogItem(dialog, ID_CANCEL) != nullptr))) {
     EndDialog(dialog, 0);
     return 1;
   }

@@ -122,4 +122,28 @@ TEST_F(MainWindow, MenuDialogsRunModallyAndLeaveThePanelsUsable) {
   EXPECT_TRUE(asked.empty());
 }
 
+TEST_F(MainWindow, EscClosesOnlyTheMenuDialogsThatHaveACancelButton) {
+  const struct {
+    int id;
+    bool esc_closes;
+  } dialogs[] = {
+      {CMD_SONG_SETTINGS, true}, {CMD_WAVE_SELECTION, false},  {CMD_RANGE_COPY, true},
+      {CMD_RANGE_PAN, true},     {CMD_RANGE_VOLUME, true},     {CMD_RANGE_TRANSPOSE, true},
+      {CMD_RANGE_DELETE, true},  {CMD_NOTES_REMAINING, false}, {CMD_MEMO, false},
+  };
+  for (const auto& d : dialogs) {
+    bool open_after_esc = false;
+    QTimer::singleShot(0, [&] {
+      WindowHandle dlg = ActiveModalDialog();
+      if (!dlg) return;
+      QTest::keyClick(dlg, Qt::Key_Escape);
+      open_after_esc = ActiveModalDialog() == dlg;
+      if (open_after_esc) QTest::keyClick(dlg, Qt::Key_Return);
+    });
+    EXPECT_EQ(TriggerMenuCommand(main_window, d.id), 1);
+    EXPECT_EQ(open_after_esc, !d.esc_closes) << d.id;
+    EXPECT_EQ(ActiveModalDialog(), nullptr);
+  }
+}
+
 }  // namespace
