@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
@@ -69,6 +71,46 @@ class TemplateDialog : public QDialog {
     // The window stays until the procedure ends it; the close box means "cancel".
     e->ignore();
     if (tpl_.style & DS_SYSMENU) Send(DLG_COMMAND, ID_CANCEL, NOTIFY_CLICKED);
+  }
+};
+
+// An edit box as narrow as its template. The dialog font's digits are wider than the
+// template's boxes were drawn for, so a text wider than the box is drawn condensed (down to
+// 70 %) rather than cut off: a wait of "2000" stays readable in its 16-unit box.
+class FittingLineEdit : public QLineEdit {
+ public:
+  FittingLineEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
+    connect(this, &QLineEdit::textChanged, this, [this] { Fit(); });
+  }
+
+  // The width the text may take: the contents rectangle less Qt's own 2 px on each side.
+  int TextRoom() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &option, this).width() - 4;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLineEdit::resizeEvent(e);
+    Fit();
+  }
+  void changeEvent(QEvent* e) override {
+    QLineEdit::changeEvent(e);
+    if (e->type() == QEvent::ParentChange) Fit();
+  }
+
+ private:
+  void Fit() {
+    QFont wanted = font();
+    wanted.setStretch(100);
+    const int needed = QFontMetrics(wanted).horizontalAdvance(text());
+    const int room = TextRoom();
+    int stretch = 100;
+    if (needed > room && room > 0) stretch = std::max(70, room * 100 / needed);
+    if (font().stretch() == stretch) return;
+    wanted.setStretch(stretch);
+    setFont(wanted);
   }
 };
 
@@ -130,7 +172,7 @@ QWidget* BuildControl(TemplateDialog* dlg, const ControlTemplate& c, QButtonGrou
       break;
     }
     case ControlKind::EDIT: {
-      auto* e = new QLineEdit(text, dlg);
+      auto* e = new FittingLineEdit(text, dlg);
       e->setFrame(c.style & CS_BORDER);
       e->setReadOnly(c.style & CS_READ_ONLY);
       if (c.style & CS_NUMBER) {

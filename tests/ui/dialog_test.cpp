@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -170,6 +171,20 @@ TEST(ParseLeadingNumber, ReadsLikeTheClassicConversion) {
                {"abc", 0}, {"12 34", 12}, {"- 3", 0},   {"\t9", 9}, {"2000", 2000}};
   for (const auto& c : cases)
     EXPECT_EQ(ParseLeadingNumber(c.text), c.value) << c.text;
+}
+
+// The panels' number boxes are narrower than the dialog font's digits: a long number is drawn
+// condensed to fit instead of losing its last digit, and a short one keeps the normal width.
+TEST_F(DialogTest, ANumberWiderThanItsBoxIsCondensedToFit) {
+  WindowHandle panel = CreateModelessDialog(TRACK, nullptr, RecordingProc);
+  auto* wait = qobject_cast<QLineEdit*>(DialogItem(panel, 1004));
+  ASSERT_NE(wait, nullptr);
+  SetItemText(panel, 1004, "2000");
+  EXPECT_LT(wait->font().stretch(), 100);
+  EXPECT_LE(QFontMetrics(wait->font()).horizontalAdvance("2000"), wait->width() - 4);
+  SetItemText(panel, 1004, "60");
+  EXPECT_EQ(wait->font().stretch(), 100);
+  DestroyDialog(panel);
 }
 
 TEST_F(DialogTest, CheckingOneRadioButtonClearsTheOther) {
