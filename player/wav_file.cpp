@@ -1,7 +1,5 @@
 #include "player/wav_file.h"
 
-#include <unistd.h>
-
 #include <bit>
 #include <cstring>
 
@@ -42,29 +40,27 @@ void FillHeader(uint8_t* h, int rate, uint64_t frames) {
 
 int BeginWav(WavWriter& w, const std::string& path, int rate) {
   w = WavWriter{};
-  w.path = path;
-  w.temp_path = path + ".tmp-" + std::to_string(::getpid());
   w.rate = rate;
-  if (rate <= 0) return 0;
-  w.file = std::fopen(w.temp_path.c_str(), "wb");
-  if (!w.file) return 0;
-  uint8_t header[HEADER_BYTES] = {};
-  if (std::fwrite(header, 1, HEADER_BYTES, w.file) != HEADER_BYTES) {
+  w.failed = true;
+  if (rate <= 0 || !BeginSafeFile(w.file, path)) return 0;
+  const uint8_t header[HEADER_BYTES] = {};  // written for real once the length is known
+  if (!WriteSafeFile(w.file, header, HEADER_BYTES)) {
     AbortWav(w);
     return 0;
   }
+  w.failed = false;
   return 1;
 }
 
 int AppendWav(WavWriter& w, const int16_t* interleaved_stereo, size_t frames) {
-  if (!w.file || w.failed) return 0;
+  if (w.failed) return 0;
   if (w.frames + frames > WAV_MAX_FRAMES) {
     w.failed = true;
     return 0;
   }
   // The file is little-endian; so is every machine this program targets.
   static_assert(std::endian::native == std::endian::little);
-  if (std::fwrite(interleaved_stereo, CHANNELS * BYTES_PER_SAMPLE, frames, w.file) != frames) {
+  if (!WriteSafeFile(w.file, interleaved_stereo, frames * CHANNELS * BYTES_PER_SAMPLE)) {
     w.failed = true;
     return 0;
   }
@@ -73,27 +69,21 @@ int AppendWav(WavWriter& w, const int16_t* interleaved_stereo, size_t frames) {
 }
 
 int FinishWav(WavWriter& w) {
-  if (!w.file || w.failed) {
+  if (w.failed) {
     AbortWav(w);
     return 0;
   }
   uint8_t header[HEADER_BYTES];
   FillHeader(header, w.rate, w.frames);
-  bool ok = std::fseek(w.file, 0, SEEK_SET) == 0 &&
-            std::fwrite(header, 1, HEADER_BYTES, w.file) == HEADER_BYTES &&
-            std::fflush(w.file) == 0 && ::fsync(::fileno(w.file)) == 0;
-  ok = std::fclose(w.file) == 0 && ok;
-  w.file = nullptr;
-  if (!ok || std::rename(w.temp_path.c_str(), w.path.c_str()) != 0) {
-    std::remove(w.temp_path.c_str());
+  RewriteSafeFileStart(w.file, header, HEADER_BYTES);
+  if (!CommitSafeFile(w.file)) {
+    w.failed = true;
     return 0;
   }
   return 1;
 }
 
 void AbortWav(WavWriter& w) {
-  if (w.file) std::fclose(w.file);
-  w.file = nullptr;
-  if (!w.temp_path.empty()) std::remove(w.temp_path.c_str());
+  AbortSafeFile(w.file);
   w.failed = true;
 }

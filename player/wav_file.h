@@ -5,13 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "song/safe_file.h"
+
 struct WavWriter {
-  std::FILE* file = nullptr;
-  std::string path;       // the target
-  std::string temp_path;  // where the samples go until Finish
+  SafeFile file;
   int rate = 0;
   uint64_t frames = 0;
   bool failed = false;

@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "song/safe_file.h"
 #include "song/song.h"
 #include "song/song_file_format.h"
 #include "song/song_messages.h"
@@ -41,81 +41,12 @@ void ShowMessage(const Song& song, const char* text, const char* caption) {
   if (song.hooks.message_box) song.hooks.message_box(text, caption);
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Opens a new, empty temporary file beside `target`, created with the usual permissions
-// (0666 less the umask). Returns the descriptor, or -1.
-int CreateTemporaryBeside(const std::string& target, std::string& temp_path) {
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// A path that is a symbolic link stands for the file it points to: that file is the one to
-// replace, and the link stays a link. Any other path is its own target.
-std::string ReplacementTarget(const std::string& path) {
-  struct stat link;
-  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return path;  // a dangling link: nothing to keep, the link is replaced
-  std::string target = real;
-  std::free(real);
-  return target;
-}
-
-// Writes `bytes` to `target` so that the previous file stays whole until the new one is
-// complete on disk: temporary file, sync, rename over the target.
-bool ReplaceFileContents(const std::string& target, const std::vector<uint8_t>& bytes) {
-  const std::string path = ReplacementTarget(target);
-  // Renaming would replace a file even where the user may not write it; such a file is
-  // refused as it would be when opened for writing.
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return false;
-  std::string temp_path;
-  const int fd = CreateTemporaryBeside(path, temp_path);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
-  struct stat old_file;
-  if (ok && ::stat(path.c_str(), &old_file) == 0) {
-    if (!S_ISREG(old_file.st_mode))
-      ok = false;  // never replace a folder or device
-    else
-      ::fchmod(fd, old_file.st_mode & 07777);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp_path.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp_path.c_str());
-    return false;
-  }
-  const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);  // makes the rename itself durable; best effort
-    ::close(dir);
-  }
-  return true;
+// Writes `bytes` over `path` without ever leaving a half-written file behind.
+bool ReplaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes) {
+  SafeFile f;
+  if (!BeginSafeFile(f, path)) return false;
+  WriteSafeFile(f, bytes.data(), bytes.size());
+  return CommitSafeFile(f);  // replaces the file only if the write succeeded
 }
 
 // Reads at most `limit` bytes of `path`. False when the file cannot be opened or read.
