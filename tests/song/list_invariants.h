@@ -62,22 +62,6 @@ inline void PrintTo(const EventSpec& e, std::ostream* os) {
       << int(e.volume) << ", pan " << int(e.pan) << "}";
 }
 
-// Makes `events` (in the given order) the list of `track`, in pool entries 0..n-1.
-inline void SetEvents(Song& song, int track, const std::vector<EventSpec>& events) {
-  SetList(song, track, {});
-  Track& t = song.tracks[track];
-  NoteEvent* last = nullptr;
-  NoteEvent* entry = t.pool.begin();
-  for (const EventSpec& s : events) {
-    *entry = NoteEvent{last, nullptr, s.pos, s.length, s.key, s.volume, s.pan};
-    if (last)
-      last->next = entry;
-    else
-      t.head = entry;
-    last = entry++;
-  }
-}
-
 // `events` followed by `count` one-step notes from step `first_pos` on: a list that takes up
 // as much of a small pool as a test needs.
 inline std::vector<EventSpec> WithFiller(std::vector<EventSpec> events, int32_t first_pos,

@@ -28,7 +28,7 @@ struct NoteEditTest : EditFixture {
   void Run(const std::vector<EditCase>& cases) {
     for (const EditCase& c : cases) {
       SCOPED_TRACE(c.name);
-      SetEvents(song, 0, c.before);
+      SetList(song, 0, c.before);
       calls.clear();
       EXPECT_EQ(c.edit(song), c.result);
       EXPECT_EQ(ListOf(song, 0), c.after);
@@ -298,7 +298,7 @@ TEST_F(NoteEditTest, FullPoolRefusesEveryPlacingEditButCutAndRemoveWork) {
 
 TEST_F(NoteEditTest, FreedEntryIsTakenAgainAndTheLastEntryFillsThePool) {
   Allocate(3);
-  SetEvents(song, 0, {Note(0, 1, 1), Note(1, 2, 1), Note(2, 3, 1)});
+  SetList(song, 0, {Note(0, 1, 1), Note(1, 2, 1), Note(2, 3, 1)});
   ASSERT_EQ(song.RemoveEventAt(1), 1);
   const NoteEvent* freed = Song::FindFreeNote(song.tracks[0].pool);
   ASSERT_EQ(song.PlaceNote(5, 9), 1);
@@ -311,7 +311,7 @@ TEST_F(NoteEditTest, FreedEntryIsTakenAgainAndTheLastEntryFillsThePool) {
 TEST_F(NoteEditTest, EditsWorkOnTheEditedTrackAndPreviewWithItsPitch) {
   song.current_track = 9;
   song.tracks[9].settings.freq_adjust = 1500;
-  SetEvents(song, 0, {Note(10, 40, 1)});
+  SetList(song, 0, {Note(10, 40, 1)});
   EXPECT_EQ(song.PlaceNote(10, 60), 1);
   EXPECT_EQ(song.SetPanEvent(11, 2), 1);
   EXPECT_EQ(calls, Calls{"preview 60 9 1500"});
@@ -321,7 +321,7 @@ TEST_F(NoteEditTest, EditsWorkOnTheEditedTrackAndPreviewWithItsPitch) {
 }
 
 TEST_F(NoteEditTest, PreviewSoundsBeforeTheListChanges) {
-  SetEvents(song, 0, {Note(10, 40, 4)});
+  SetList(song, 0, {Note(10, 40, 4)});
   Events seen;
   song.hooks.preview_note = [&](int, int, int) { seen = ListOf(song, 0); };
   song.PlaceNote(12, 50);

@@ -30,8 +30,8 @@ struct RangeEditTest : EditFixture {
   void Run(const std::vector<RangeCase>& cases) {
     for (const RangeCase& c : cases) {
       SCOPED_TRACE(c.name);
-      SetEvents(song, 0, c.track0);
-      SetEvents(song, 1, c.track1);
+      SetList(song, 0, c.track0);
+      SetList(song, 1, c.track1);
       calls.clear();
       EXPECT_EQ(c.edit(song), c.result);
       EXPECT_EQ(ListOf(song, 0), c.after0);
@@ -262,8 +262,8 @@ TEST_F(RangeEditTest, CopyRangeChecksTheDestinationPoolBeforeItClearsAnything) {
            {"4 free and 2 in the block: exactly enough", 14, in_block, 1},
        }) {
     SCOPED_TRACE(c.name);
-    SetEvents(song, 0, SOURCE);
-    SetEvents(song, 1, WithFiller(c.block, 1000, c.filler));
+    SetList(song, 0, SOURCE);
+    SetList(song, 1, WithFiller(c.block, 1000, c.filler));
     const SongState before(song);
     EXPECT_EQ(song.CopyRange({{0, 0, 15}, 1, 32, 3}), c.result);
     if (c.result == 0) {
@@ -294,8 +294,8 @@ TEST_F(RangeEditTest, CopyRangeNeedingMoreThanTheFreeEntriesOfAFullSizePool) {
   Events source;
   for (int i = 0; i < 10; ++i)
     source.push_back(Note(i, 30 + i, 1));
-  SetEvents(song, 0, source);
-  SetEvents(song, 1, WithFiller({}, 0, 9990));
+  SetList(song, 0, source);
+  SetList(song, 1, WithFiller({}, 0, 9990));
   const SongState before(song);
   EXPECT_EQ(song.CopyRange({{0, 0, 9}, 1, 20000, 2}), 0);
   EXPECT_TRUE(SongState(song) == before);
@@ -385,7 +385,7 @@ TEST_F(RangeEditTest, TrackWithoutAPoolIsRefused) {
 }
 
 TEST_F(RangeEditTest, CopyToATrackWithoutAPoolChangesNothing) {
-  SetEvents(song, 0, SOURCE);
+  SetList(song, 0, SOURCE);
   song.tracks[5].pool.entries.reset();
   song.tracks[5].pool.capacity = 0;
   EXPECT_EQ(song.CopyRange({{0, 0, 15}, 5, 0, 1}), 0);
@@ -397,8 +397,8 @@ TEST_F(RangeEditTest, CopyToATrackWithoutAPoolChangesNothing) {
 // that needs it is refused before the destination is cleared (it must not write through a
 // missing buffer).
 TEST_F(RangeEditTest, CopyWithoutSnapshotRoomChangesNothing) {
-  SetEvents(song, 0, SOURCE);
-  SetEvents(song, 1, {Note(32, 50, 1), Note(100, 51, 1)});
+  SetList(song, 0, SOURCE);
+  SetList(song, 1, {Note(32, 50, 1), Note(100, 51, 1)});
   song.copy_scratch.entries.reset();
   song.copy_scratch.capacity = 0;
   const SongState before(song);

@@ -18,25 +18,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void WriteFile(const fs::path& p, const Bytes& b) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
 struct Settings {
   SongSettings s;
   explicit Settings(const Song& song) { song.GetSettings(s); }
-  bool operator==(const Settings& o) const {
-    if (s.wait_ms != o.s.wait_ms || s.beats_per_bar != o.s.beats_per_bar ||
-        s.steps_per_beat != o.s.steps_per_beat || s.loop_start != o.s.loop_start ||
-        s.loop_end != o.s.loop_end)
-      return false;
-    for (int t = 0; t < TRACK_COUNT; ++t) {
-      if (s.track_settings[t].freq_adjust != o.s.track_settings[t].freq_adjust ||
-          s.track_settings[t].wave_index != o.s.track_settings[t].wave_index)
-        return false;
-    }
-    return true;
-  }
+  bool operator==(const Settings& o) const { return SameSettings(s, o.s); }
 };
 
 TEST(SongFileDamage, EveryDamagedFileLoadsSoundlyOrChangesNothing) {
@@ -78,7 +63,7 @@ TEST(SongFileDamage, EveryDamagedFileLoadsSoundlyOrChangesNothing) {
         b[18 + 6 * (random() % 16) + 4 + random() % 2] = uint8_t(random() % 16);
         break;
     }
-    WriteFile(song.song_path, b);
+    WriteBytes(song.song_path, b);
 
     // Something else in memory first, so a partial load would show.
     SetList(song, 0, {{100, 1, 1}});

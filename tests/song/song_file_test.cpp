@@ -29,23 +29,6 @@ Bytes ReadFile(const fs::path& p) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const fs::path& p, const Bytes& b) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
-bool SameSettings(const SongSettings& a, const SongSettings& b) {
-  if (a.wait_ms != b.wait_ms || a.beats_per_bar != b.beats_per_bar ||
-      a.steps_per_beat != b.steps_per_beat || a.note_capacity != b.note_capacity ||
-      a.loop_start != b.loop_start || a.loop_end != b.loop_end)
-    return false;
-  for (int t = 0; t < TRACK_COUNT; ++t) {
-    if (a.track_settings[t].freq_adjust != b.track_settings[t].freq_adjust ||
-        a.track_settings[t].wave_index != b.track_settings[t].wave_index)
-      return false;
-  }
-  return true;
-}
-
 // Everything a load could change, to compare before and after.
 struct SongSnapshot {
   SongSettings settings;
@@ -183,7 +166,7 @@ TEST_F(SongFileTest, VersionBytesReservedBytesAndTrailingBytesAreIgnored) {
   for (int t = 0; t < 16; ++t)
     b[18 + 6 * t + 3] = uint8_t(0xA0 + t);
   b.insert(b.end(), {'j', 'u', 'n', 'k', 0, 1, 2});
-  WriteFile(song.song_path, b);
+  WriteBytes(song.song_path, b);
 
   song.InitDefaults();
   song.SetSettings(
@@ -248,14 +231,14 @@ TEST_F(SongFileTest, EveryRefusalLeavesTheSongAsItWas) {
   const SongSnapshot before(song);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFile(song.song_path, c.file);
+    WriteBytes(song.song_path, c.file);
     calls.clear();
     EXPECT_EQ(song.Load(), 0);
     EXPECT_EQ(calls, std::vector<std::string>{"message Error (Load): このファイルは使えません"});
     EXPECT_TRUE(SongSnapshot(song) == before);
   }
   // The unchanged file still loads: the cases above differ from it only in what they name.
-  WriteFile(song.song_path, good);
+  WriteBytes(song.song_path, good);
   EXPECT_EQ(song.Load(), 1);
 }
 
@@ -300,7 +283,7 @@ TEST_F(SongFileTest, SaveIntoAMissingFolderOrOntoAFolderFailsWithTheAccessMessag
 // temporary file behind.
 TEST_F(SongFileTest, AFailedSaveKeepsThePreviousFile) {
   const Bytes previous(500, 0x5A);
-  WriteFile(song.song_path, previous);
+  WriteBytes(song.song_path, previous);
   SetList(song, 0, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}});
 
   rlimit old_limit;
@@ -322,7 +305,7 @@ TEST_F(SongFileTest, AFailedSaveKeepsThePreviousFile) {
 TEST_F(SongFileTest, SaveThroughALinkReplacesTheLinkedFile) {
   fs::create_directory(dir / "songs");
   const fs::path real = dir / "songs" / "real.mrv";
-  WriteFile(real, Bytes(1000, 1));
+  WriteBytes(real, Bytes(1000, 1));
   const fs::path link = dir / "link.mrv";
   fs::create_symlink(fs::path("songs") / "real.mrv", link);
   song.song_path = link.string();
@@ -339,7 +322,7 @@ TEST_F(SongFileTest, SaveThroughALinkReplacesTheLinkedFile) {
 // rename. Runs as an unprivileged user (a child process gives up root first when it has it).
 TEST_F(SongFileTest, SaveRefusesAFileThatMayNotBeWritten) {
   const Bytes previous(300, 7);
-  WriteFile(song.song_path, previous);
+  WriteBytes(song.song_path, previous);
   fs::permissions(song.song_path, fs::perms(0444));
   const uid_t nobody = 65534;
   if (::geteuid() == 0) {
@@ -359,7 +342,7 @@ TEST_F(SongFileTest, SaveRefusesAFileThatMayNotBeWritten) {
 }
 
 TEST_F(SongFileTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
-  WriteFile(song.song_path, Bytes(1000, 1));
+  WriteBytes(song.song_path, Bytes(1000, 1));
   fs::permissions(song.song_path, fs::perms(0640));
   ASSERT_EQ(song.Save(), 1);
   EXPECT_EQ(ReadFile(song.song_path).size(), 114u);

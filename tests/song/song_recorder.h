@@ -2,7 +2,8 @@
 // Test helpers for the song model: hooks that record every call in order, and lists built
 // straight into a track's pool.
 
-#include <initializer_list>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ struct EventSpec {
 };
 
 // Makes `events` (in the given order) the list of `track`, in pool entries 0..n-1.
-inline void SetList(Song& song, int track, std::initializer_list<EventSpec> events) {
+inline void SetList(Song& song, int track, const std::vector<EventSpec>& events) {
   Track& t = song.tracks[track];
   for (NoteEvent* e = t.pool.begin(); e != t.pool.end(); ++e)
     *e = NoteEvent{};
@@ -70,4 +71,22 @@ inline std::vector<EventSpec> ListOf(const Song& song, int track) {
   for (const NoteEvent* e = song.tracks[track].head; e; e = e->next)
     out.push_back({e->pos, e->key, e->length, e->volume, e->pan});
   return out;
+}
+
+// Settings compared field by field (the records have padding, so no memcmp).
+inline bool SameSettings(const SongSettings& a, const SongSettings& b) {
+  if (a.wait_ms != b.wait_ms || a.beats_per_bar != b.beats_per_bar ||
+      a.steps_per_beat != b.steps_per_beat || a.note_capacity != b.note_capacity ||
+      a.loop_start != b.loop_start || a.loop_end != b.loop_end)
+    return false;
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    if (a.track_settings[t].freq_adjust != b.track_settings[t].freq_adjust ||
+        a.track_settings[t].wave_index != b.track_settings[t].wave_index)
+      return false;
+  }
+  return true;
+}
+
+inline void WriteBytes(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
 }
