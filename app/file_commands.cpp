@@ -10,6 +10,7 @@
 #include "app/shell_texts.h"
 #include "app/wiring.h"
 #include "song/song.h"
+#include "song/song_messages.h"
 
 namespace {
 
@@ -52,12 +53,12 @@ int ChooseOpenFile(WindowHandle owner, const char* title) {
                       the_song.song_path))
     return 1;
   if (CanOpenForReading(the_song.song_path)) return 3;
-  ShowMessage(owner, MSG_CANNOT_ACCESS, "");
+  ShowMessage(owner, MSG_FILE_ACCESS, "");
   return 1;
 }
 
 void CommandNew() {
-  the_song.song_path = NEW_SONG_PATH;
+  the_song.song_path = DEFAULT_SONG_PATH;
   the_song.InitDefaults();
   SeekSequencerStart();
   ScrollViewToStart();

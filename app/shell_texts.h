@@ -1,15 +1,14 @@
 #pragma once
-// The texts the shell shows (UTF-8).
+// The texts the shell shows (UTF-8). The file messages it shares with the song model are in
+// song/song_messages.h.
 
 inline constexpr const char* MAIN_CAPTION = "Murvane";
-inline constexpr const char* NEW_SONG_PATH = "NewData.mrv";
 inline constexpr const char* MSG_INITIALISED = "初期化しました";
 inline constexpr const char* CAPTION_MESSAGE = "Message";
 inline constexpr const char* TITLE_OPEN = "曲データの読み込み";
 inline constexpr const char* TITLE_SAVE_AS = "別名で保存";
 inline constexpr const char* MSG_OVERWRITE = "上書きしますか？";
 inline constexpr const char* CAPTION_SAME_NAME = "同じ名前のファイルがあります";
-inline constexpr const char* MSG_CANNOT_ACCESS = "ファイルにアクセスできません";
 inline constexpr const char* FILTER_SONG_LABEL = "MurvaneData[*.mrv]";
 inline constexpr const char* FILTER_SONG_PATTERN = "*.mrv";
 inline constexpr const char* FILTER_ALL_LABEL = "全ての形式 [*.*]";

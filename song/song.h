@@ -22,6 +22,7 @@ constexpr int VOLUME_MAX = 254;
 constexpr int MELODY_WAVE_MAX = 99;  // highest wave table entry
 constexpr int DRUM_WAVE_MAX = 8;     // highest drum sample index
 constexpr uint16_t DEFAULT_NOTE_CAPACITY = 10000;
+inline constexpr const char* DEFAULT_SONG_PATH = "NewData.mrv";  // a new song's file
 
 // One pool entry; while `length` is not 0 it is on its track's list.
 struct NoteEvent {
@@ -112,7 +113,7 @@ struct Song {
   NotePool copy_scratch;
 
   // The current song file; Save and Load only read it.
-  std::string song_path = "NewData.mrv";
+  std::string song_path = DEFAULT_SONG_PATH;
 
   // Calls into the other layers; each one that is empty does nothing.
   SongHooks hooks;
