@@ -101,6 +101,11 @@ int LoadDrumSample(const char* name, int drum) {
   return LoadDrumSampleBytes(sample->bytes, sample->size, drum);
 }
 
+int LoadDrumSampleIndex(int wave_index, int drum) {
+  if (wave_index < 0 || wave_index >= DRUM_NAME_COUNT) return 0;
+  return LoadDrumSample(drum_names[wave_index], drum);
+}
+
 void DrumSetPitch(uint8_t key, int drum) {
   if (!ValidDrum(drum)) return;
   std::lock_guard lock(EngineMutex());

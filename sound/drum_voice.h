@@ -27,6 +27,9 @@ enum DrumMode { DRUM_STOP = 0, DRUM_HIT = 1 };
 // when the new buffer cannot be made (the drum then has none). 1 on success; no rate, pan or
 // volume is set.
 int LoadDrumSample(const char* name, int drum);
+// LoadDrumSample with the sample a drum track's wave index selects (`drum_names`); 0 for an
+// index outside the table.
+int LoadDrumSampleIndex(int wave_index, int drum);
 // The same from the bytes of a WAVE file, which must have exactly the fixed drum layout:
 // "RIFF" with the right length, "WAVE", an 18-byte "fmt " chunk of 8-bit mono PCM, a "fact"
 // chunk, and a "data" chunk whose length fits in the bytes given.

@@ -24,9 +24,7 @@ void PrepareSongVoices(Song& song, int rate) {
   song.hooks.select_melody_wave = [](int track, int wave) {
     return SelectMelodyWave(track, uint8_t(wave));
   };
-  song.hooks.load_drum_wave = [](int drum, int wave) {
-    return wave >= 0 && wave < DRUM_NAME_COUNT ? LoadDrumSample(drum_names[wave], drum) : 0;
-  };
+  song.hooks.load_drum_wave = [](int drum, int wave) { return LoadDrumSampleIndex(wave, drum); };
   song.InitDefaults();
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
   play_state = PlayState{};

@@ -51,6 +51,19 @@ TEST_F(DrumVoiceTest, TheNineSamplesHaveTheirNamesRatesAndLengths) {
   EXPECT_EQ(FindEmbeddedSample("Cowbell"), nullptr);
 }
 
+// A drum track's wave index picks its sample from the name table; an index outside it is
+// refused and the old sample stays.
+TEST_F(DrumVoiceTest, AWaveIndexSelectsItsSampleAndAnUnknownOneKeepsTheOld) {
+  ASSERT_EQ(LoadDrumSampleIndex(8, 3), 1);  // "Par2"
+  EXPECT_EQ(GetSoundBufferState(drum_voices[3].buffer).length, 908u);
+  for (int index : {-1, 9, 255}) {
+    EXPECT_EQ(LoadDrumSampleIndex(index, 3), 0) << index;
+    EXPECT_EQ(GetSoundBufferState(drum_voices[3].buffer).length, 908u) << index;
+  }
+  ASSERT_EQ(LoadDrumSampleIndex(0, 3), 1);  // "BassDram"
+  EXPECT_EQ(GetSoundBufferState(drum_voices[3].buffer).length, 1334u);
+}
+
 TEST_F(DrumVoiceTest, SamplesSoundLikeDrumsAndEndWithoutAClick) {
   for (int i = 0; i < DRUM_NAME_COUNT; i++) {
     SCOPED_TRACE(drum_names[i]);
