@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/screens.h"
 #include "app/shell.h"
 #include "app/shell_texts.h"
 #include "app/wiring.h"

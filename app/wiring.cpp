@@ -3,6 +3,7 @@
 
 #include "app/wiring.h"
 
+#include "app/screens.h"
 #include "app/shell.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
@@ -24,23 +25,6 @@ constexpr int READOUT_INTERVAL_MS = 10;
 void ShowPlayPosition(int measure, int step) {
   SetItemNumber(player_panel, PLAYER_MEASURE_ID, measure);
   SetItemNumber(player_panel, PLAYER_STEP_ID, step);
-}
-
-// A menu dialog whose own procedure is not there yet: it opens and closes. Esc closes only a
-// dialog that has a cancel button (id 2); the others stay open as their own procedures keep them.
-int ClosingDialogProc(WindowHandle dialog, int event, int id, int) {
-  if (event == DLG_INIT) return 1;
-  if (event == DLG_COMMAND &&
-      (id == ID_OK || (id == ID_CANCEL && DialogItem(dialog, ID_CANCEL) != nullptr))) {
-    EndDialog(dialog, 0);
-    return 1;
-  }
-  return 0;
-}
-
-// The panels' procedures until their own exist: they show, and do nothing on commands.
-int PanelPlaceholderProc(WindowHandle, int event, int, int) {
-  return event == DLG_INIT ? 1 : 0;
 }
 
 }  // namespace
@@ -85,8 +69,8 @@ void StartScrollState() {
 }
 
 void CreatePanels() {
-  player_panel = CreateModelessDialog(PLAYER, main_window, PanelPlaceholderProc);
-  track_panel = CreateModelessDialog(TRACK, main_window, PanelPlaceholderProc);
+  player_panel = CreateModelessDialog(PLAYER, main_window, PlayerPanelProc);
+  track_panel = CreateModelessDialog(TRACK, main_window, TrackPanelProc);
 }
 
 void RedrawEditorView() {}
@@ -127,6 +111,33 @@ void ShutDownSound() {
 
 void DeleteViewSurfaces() {}
 
-DialogProc ProcedureOf(const DialogTemplate&) {
-  return ClosingDialogProc;
+// Every panel and dialog with its procedure.
+const Screen SCREENS[] = {
+    {&DLGSETTING, SettingsDialogProc}, {&DLGWAVE, WaveDialogProc},
+    {&DLGCOPY, CopyDialogProc},        {&DLGPAN, PanDialogProc},
+    {&DLGTRANS, TransDialogProc},      {&DLGVOLUME, VolumeDialogProc},
+    {&DLGDELETE, DeleteDialogProc},    {&DLGUSED, UsageDialogProc},
+    {&DLGMEMO, MemoDialogProc},        {&PLAYER, PlayerPanelProc},
+    {&TRACK, TrackPanelProc},
+};
+
+std::span<const Screen> AllScreens() {
+  return SCREENS;
+}
+
+DialogProc ProcedureOf(const DialogTemplate& tpl) {
+  for (const Screen& s : SCREENS) {
+    if (s.tpl == &tpl) return s.proc;
+  }
+  return nullptr;
+}
+
+int StandInDialogProc(WindowHandle dialog, int event, int id, int) {
+  if (event == DLG_INIT) return 1;
+  if (event == DLG_COMMAND &&
+      (id == ID_OK || (id == ID_CANCEL && DialogItem(dialog, ID_CANCEL) != nullptr))) {
+    EndDialog(dialog, 0);
+    return 1;
+  }
+  return 0;
 }

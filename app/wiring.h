@@ -33,6 +33,3 @@ void ScrollViewToStart();   // the view to measure 0
 // Shut-down.
 void ShutDownSound();
 void DeleteViewSurfaces();
-
-// The procedure of each menu dialog.
-DialogProc ProcedureOf(const DialogTemplate& tpl);

@@ -1,0 +1,7 @@
+// Not written yet: the dialog opens and closes.
+
+#include "app/screens.h"
+
+int DeleteDialogProc(WindowHandle dialog, int event, int id, int code) {
+  return StandInDialogProc(dialog, event, id, code);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Every panel and menu dialog of the program: its template and its procedure. Each one has a
+// file of its own under app/ (its procedure and its named control ids); wiring.cpp lists them
+// in one table.
+
+#include <span>
+
+#include "platform/ui/window_system.h"
+
+// The panels.
+int PlayerPanelProc(WindowHandle panel, int event, int id, int code);
+int TrackPanelProc(WindowHandle panel, int event, int id, int code);
+
+// The menu dialogs.
+int SettingsDialogProc(WindowHandle dialog, int event, int id, int code);
+int WaveDialogProc(WindowHandle dialog, int event, int id, int code);
+int DeleteDialogProc(WindowHandle dialog, int event, int id, int code);
+int CopyDialogProc(WindowHandle dialog, int event, int id, int code);
+int PanDialogProc(WindowHandle dialog, int event, int id, int code);
+int TransDialogProc(WindowHandle dialog, int event, int id, int code);
+int VolumeDialogProc(WindowHandle dialog, int event, int id, int code);
+int UsageDialogProc(WindowHandle dialog, int event, int id, int code);
+int MemoDialogProc(WindowHandle dialog, int event, int id, int code);
+
+struct Screen {
+  const DialogTemplate* tpl;
+  DialogProc proc;
+};
+
+// Every panel and dialog, in the order of the templates.
+std::span<const Screen> AllScreens();
+// The procedure of a template, or nullptr.
+DialogProc ProcedureOf(const DialogTemplate& tpl);
+
+// A dialog whose own procedure is not written yet: it opens, and closes on Enter and (only
+// where it has a cancel button) on Esc.
+int StandInDialogProc(WindowHandle dialog, int event, int id, int code);
