@@ -70,9 +70,15 @@ void CommandNew() {
   ShowMessage(main_window, MSG_INITIALISED, CAPTION_MESSAGE);
 }
 
+// A file that is not opened does not become the song's name: a following Save would
+// otherwise replace it with the song that is still in the editor.
 void CommandOpen() {
-  if (ChooseOpenFile(main_window, TITLE_OPEN) != 3) return;
-  the_song.Load();
+  const std::string previous = the_song.song_path;
+  if (ChooseOpenFile(main_window, TITLE_OPEN) != 3) {
+    the_song.song_path = previous;
+    return;
+  }
+  if (!the_song.Load()) the_song.song_path = previous;
   RedrawEditingArea();
 }
 
@@ -80,10 +86,16 @@ void CommandSave() {
   the_song.Save();
 }
 
+// A name whose file the user declined to replace does not become the song's name, so a
+// following Save does not replace it without asking.
 void CommandSaveAs() {
+  const std::string previous = the_song.song_path;
   const int r = ChooseSaveFile(main_window, TITLE_SAVE_AS);
   if (r == 1) return;
-  if (r == 2 && !AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME)) return;
+  if (r == 2 && !AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME)) {
+    the_song.song_path = previous;
+    return;
+  }
   the_song.Save();
 }
 

@@ -4,6 +4,9 @@
 // over the target only when every write succeeded. On any failure the temporary file is
 // removed and the target is untouched. A path that is a symbolic link stands for the file it
 // points to (that file is replaced, the link stays).
+//
+// The temporary file has a short name of its own in the target's folder, so every name the
+// file system accepts for the target can be saved, however long.
 
 #include <cstddef>
 #include <cstdio>
@@ -11,8 +14,9 @@
 
 struct SafeFile {
   std::FILE* file = nullptr;  // the temporary file, buffered
-  std::string target;         // the file that Commit replaces
-  std::string temp_path;
+  int folder = -1;            // the target's folder, where the temporary file lives
+  std::string target_name;    // the file that Commit replaces, within `folder`
+  std::string temp_name;      // the temporary file, within `folder`
   bool failed = false;
 };
 
@@ -29,3 +33,13 @@ bool RewriteSafeFileStart(SafeFile& f, const void* data, size_t size);
 bool CommitSafeFile(SafeFile& f);
 // Gives up: closes and removes the temporary file.
 void AbortSafeFile(SafeFile& f);
+
+// The system calls that finish a safe file. They are the system's own; a test replaces one
+// to make it fail and sees that the failure is reported and the target left alone.
+struct SafeFileFinishCalls {
+  int (*sync)(int fd);
+  int (*close)(std::FILE* file);
+  int (*rename)(int from_folder, const char* from, int to_folder, const char* to);
+};
+extern SafeFileFinishCalls safe_file_calls;
+const SafeFileFinishCalls& SystemSafeFileCalls();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -56,6 +57,11 @@ class FreezeGuard {
   std::thread watcher_;
 };
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 using FileCommands = ShellTest;
 
 TEST_F(FileCommands, NewResetsTheSongAndItsNameAndSaysSo) {
@@ -92,16 +98,17 @@ TEST_F(FileCommands, SaveWritesNewDataInTheCurrentDirectoryWithoutAQuestion) {
   EXPECT_EQ(head, "Mrv-01");
 }
 
-TEST_F(FileCommands, SaveAsOntoAnExistingFileAnsweredNoWritesNothingButKeepsTheName) {
+TEST_F(FileCommands, SaveAsOntoAnExistingFileAnsweredNoWritesNothingAndKeepsThePreviousName) {
   const std::string target = Path("song.mrv");
   { std::ofstream(target) << "keep me"; }
+  the_song.song_path = Path("current.mrv");
   Answer({{1, target}, {0, ""}});
   MainWindowCommand(CMD_SAVE_AS);
 
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].kind, PromptKind::SAVE_FILE);
   EXPECT_EQ(asked[0].caption, "別名で保存");
-  EXPECT_EQ(asked[0].path, "NewData.mrv");  // opens with the current name
+  EXPECT_EQ(asked[0].path, Path("current.mrv"));  // opens with the current name
   EXPECT_EQ(asked[0].default_suffix, "mrv");
   ASSERT_EQ(asked[0].filters.size(), 2u);
   EXPECT_EQ(asked[0].filters[0].label, "MurvaneData[*.mrv]");
@@ -111,14 +118,14 @@ TEST_F(FileCommands, SaveAsOntoAnExistingFileAnsweredNoWritesNothingButKeepsTheN
   EXPECT_EQ(asked[1].kind, PromptKind::YES_NO);
   EXPECT_EQ(asked[1].text, "上書きしますか？");
   EXPECT_EQ(asked[1].caption, "同じ名前のファイルがあります");
-  EXPECT_EQ(the_song.song_path, target);
-  EXPECT_EQ(fs::file_size(target), 7u);
+  EXPECT_EQ(the_song.song_path, Path("current.mrv"));
 
-  // The name stays: a plain Save now writes it without asking.
+  // A plain Save now writes the song's own file, not the one the user declined to replace.
   asked.clear();
   MainWindowCommand(CMD_SAVE);
   EXPECT_TRUE(asked.empty());
-  EXPECT_GT(fs::file_size(target), 7u);
+  EXPECT_EQ(ReadAll(target), "keep me");
+  EXPECT_EQ(ReadAll(Path("current.mrv")).substr(0, 6), "Mrv-01");
 }
 
 TEST_F(FileCommands, SaveAsOverwritesWhenAnsweredYes) {
@@ -164,7 +171,72 @@ TEST_F(FileCommands, OpenOfAnUnreadableFileShowsTheAccessMessageAndKeepsTheSong)
   EXPECT_EQ(asked[2].text, "ファイルにアクセスできません");
   EXPECT_EQ(asked[2].caption, "");
   EXPECT_EQ(the_song.wait_ms, 300);
-  EXPECT_EQ(the_song.song_path, missing);  // the name is kept from now on
+}
+
+// A file that Open refuses never becomes the song's name: the Save that follows writes the
+// song's previous file and leaves the refused one exactly as it was (or absent).
+TEST_F(FileCommands, ARefusedOpenKeepsThePreviousNameSoSaveLeavesTheRefusedFileAlone) {
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* contents;  // null: no file of that name
+  };
+  const Case cases[] = {
+      {"a name that does not exist", "missing.mrv", nullptr},
+      {"a file that is no song", "letter.txt", "Dear friend, this is not music."},
+      {"a song file cut short", "short.mrv", "Mrv-01\x80\x01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string refused = Path(c.name);
+    if (c.contents) std::ofstream(refused, std::ios::binary) << c.contents;
+    const std::string previous = Path("mine.mrv");
+    the_song.song_path = previous;
+    SetWait(300);
+    if (c.contents)
+      Answer({{1, refused}, {1, ""}});  // chosen, the refusal
+    else
+      Answer({{1, refused}, {1, ""}, {1, ""}});  // chosen, "create it", the refusal
+    MainWindowCommand(CMD_OPEN);
+    EXPECT_EQ(the_song.song_path, previous);
+    EXPECT_EQ(the_song.wait_ms, 300);
+
+    asked.clear();
+    MainWindowCommand(CMD_SAVE);
+    EXPECT_TRUE(asked.empty());
+    if (c.contents)
+      EXPECT_EQ(ReadAll(refused), c.contents);
+    else
+      EXPECT_FALSE(fs::exists(refused));
+    EXPECT_EQ(ReadAll(previous).substr(0, 6), "Mrv-01");
+    fs::remove(previous);
+  }
+}
+
+// Names up to the longest a folder entry may have are saved and opened again, and the save
+// leaves nothing else in the folder.
+TEST_F(FileCommands, SaveAsAndOpenWorkForTheLongestNames) {
+  for (size_t length : {250u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'n') + ".mrv";
+    const std::string song = Path(name.c_str());
+    SetWait(222);
+    Answer({{1, song}, {1, ""}});  // chosen, "create it"
+    MainWindowCommand(CMD_SAVE_AS);
+    ASSERT_TRUE(fs::exists(song));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    Answer({{1, ""}});
+    MainWindowCommand(CMD_NEW);
+    ASSERT_EQ(the_song.wait_ms, 128);
+    asked.clear();
+    Answer({{1, song}});
+    MainWindowCommand(CMD_OPEN);
+    EXPECT_EQ(asked.size(), 1u);  // no message: the song loaded
+    EXPECT_EQ(the_song.wait_ms, 222);
+    EXPECT_EQ(the_song.song_path, song);
+    fs::remove(song);
+  }
 }
 
 TEST_F(FileCommands, NamedPipesAreNeitherWaitedOnNorReplacedWithoutAQuestion) {

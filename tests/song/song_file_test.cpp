@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <iterator>
 
+#include "song/safe_file.h"
 #include "song/song.h"
 #include "song/song_file_format.h"
 #include "tests/song/song_recorder.h"
@@ -299,6 +302,49 @@ TEST_F(SongFileTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(calls, std::vector<std::string>{"message Error (Save): ファイルにアクセスできません"});
   EXPECT_EQ(ReadFile(song.song_path), previous);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// The last steps of a save may fail after every byte was written: the sync (a disk error),
+// the close (a network file system reports its write errors there) or the rename. Each one
+// fails the save with the message, and the previous file and the folder stay as they were.
+TEST_F(SongFileTest, AFailingSyncCloseOrRenameFailsTheSaveAndKeepsThePreviousFile) {
+  struct Case {
+    const char* what;
+    void (*plant)(SafeFileFinishCalls&);
+  };
+  const Case cases[] = {
+      {"sync", [](SafeFileFinishCalls& c) { c.sync = [](int) { return errno = EIO, -1; }; }},
+      {"close",
+       [](SafeFileFinishCalls& c) {
+         c.close = [](std::FILE* f) {
+           SystemSafeFileCalls().close(f);
+           return errno = EIO, EOF;
+         };
+       }},
+      {"rename",
+       [](SafeFileFinishCalls& c) {
+         c.rename = [](int, const char*, int, const char*) { return errno = EXDEV, -1; };
+       }},
+  };
+  const Bytes previous(500, 0x5A);
+  WriteBytes(song.song_path, previous);
+  SetList(song, 0, {{0, 1, 1}, {1, 2, 1}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    c.plant(safe_file_calls);
+    const int result = song.Save();
+    safe_file_calls = SystemSafeFileCalls();
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(calls,
+              std::vector<std::string>{"message Error (Save): ファイルにアクセスできません"});
+    EXPECT_EQ(ReadFile(song.song_path), previous);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  }
+  // With the system's own calls back the same save goes through.
+  ASSERT_EQ(song.Save(), 1);
+  EXPECT_EQ(ReadFile(song.song_path).size(), 114u + 2 * 8);
 }
 
 // Saving through a symbolic link writes the file the link points to; the link stays.
