@@ -9,6 +9,7 @@
 #include "app/shell_texts.h"
 #include "app/wiring.h"
 #include "platform/ui/frame_window.h"
+#include "resources/art.h"
 #include "resources/templates.h"
 #include "song/song.h"
 
@@ -64,6 +65,11 @@ int StartMurvane() {
   spec.canvas_width = CLIENT_WIDTH;
   spec.canvas_height = CLIENT_HEIGHT;
   spec.menu = &MURVANE_MENU;
+  spec.icon = ART_ICON;
+  spec.cursor = ART_CURSOR;
+  spec.cursor_mask = ART_CURSOR_MASK;
+  spec.cursor_hot_x = CURSOR_HOT_X;
+  spec.cursor_hot_y = CURSOR_HOT_Y;
   main_window = CreateFrameWindow(spec, MainWindowEvents());
   if (!main_window) return 0;
   ShowWindow(main_window);  // visible from here on; painted once the editor is drawn

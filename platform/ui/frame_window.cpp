@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
@@ -12,6 +14,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
 #include <QThread>
@@ -21,6 +24,18 @@
 #include "platform/ui/frame_window.h"
 
 namespace {
+
+// A cursor from a two-colour picture and its mask; the arrow when either does not load.
+QCursor CursorFrom(const FrameSpec& spec) {
+  const QImage picture(QString::fromStdString(spec.cursor));
+  const QImage mask(QString::fromStdString(spec.cursor_mask));
+  if (picture.isNull() || mask.size() != picture.size()) return QCursor(Qt::ArrowCursor);
+  QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < argb.height(); y++)
+    for (int x = 0; x < argb.width(); x++)
+      if (qGray(mask.pixel(x, y)) < 128) argb.setPixel(x, y, qRgba(0, 0, 0, 0));
+  return QCursor(QPixmap::fromImage(argb), spec.cursor_hot_x, spec.cursor_hot_y);
+}
 
 class Canvas : public QWidget {
  public:
@@ -61,6 +76,8 @@ class FrameWindow : public QMainWindow {
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     canvas = new Canvas(client, events_);
     canvas->setGeometry(0, 0, spec.canvas_width, spec.canvas_height);
+    if (!spec.icon.empty()) setWindowIcon(QIcon(QPixmap(QString::fromStdString(spec.icon))));
+    if (!spec.cursor.empty()) canvas->setCursor(CursorFrom(spec));
     hbar = new QScrollBar(Qt::Horizontal, client);
     hbar->setGeometry(0, spec.canvas_height, spec.canvas_width, bar);
     vbar = new QScrollBar(Qt::Vertical, client);

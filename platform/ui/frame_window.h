@@ -42,6 +42,11 @@ struct FrameSpec {
   int x = 0, y = 0;  // the window's top-left corner on the screen
   int canvas_width = 0, canvas_height = 0;
   const MenuTemplate* menu = nullptr;
+  // Qt resource paths of the window icon and of the canvas's cursor: a two-colour picture and a
+  // mask of the same size, white where the cursor shows. Empty for the platform's own.
+  std::string icon;
+  std::string cursor, cursor_mask;
+  int cursor_hot_x = 0, cursor_hot_y = 0;
 };
 
 // Creates the window (not yet shown).
