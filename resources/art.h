@@ -14,5 +14,5 @@ constexpr const char* ART_ICON = ":/art/ICON.bmp";
 constexpr const char* ART_CURSOR = ":/art/CURSOR.bmp";
 constexpr const char* ART_CURSOR_MASK = ":/art/CURSOR_MASK.bmp";
 // The cursor is an arrow whose tip is the pixel the pointer acts on.
-constexpr int CURSOR_HOT_X = 1;
-constexpr int CURSOR_HOT_Y = 1;
+constexpr int CURSOR_HOT_X = 0;
+constexpr int CURSOR_HOT_Y = 0;

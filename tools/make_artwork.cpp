@@ -187,7 +187,7 @@ void LaneColumn(Picture& p, int x0, uint8_t line) {
   p.Fill(x0, VOL_TOP, 1, VOL_BOTTOM - VOL_TOP + 1, line);
 }
 
-// A 3 x 5 font for the lane labels.
+// A 5-row font for the lane labels, three columns wide except where a letter needs four.
 std::vector<std::string> SmallGlyph(char c) {
   switch (c) {
     case 'P':
@@ -195,7 +195,7 @@ std::vector<std::string> SmallGlyph(char c) {
     case 'A':
       return {" # ", "# #", "###", "# #", "# #"};
     case 'N':
-      return {"# #", "###", "###", "###", "# #"};
+      return {"#  #", "## #", "# ##", "#  #", "#  #"};
     case 'V':
       return {"# #", "# #", "# #", "# #", " # "};
     case 'O':
@@ -227,14 +227,18 @@ std::vector<std::string> SmallGlyph(char c) {
   }
 }
 
+int SmallWidth(const std::string& text) {
+  int width = -1;
+  for (char ch : text)
+    width += int(SmallGlyph(ch)[0].size()) + 1;
+  return std::max(width, 0);
+}
+
 void SmallText(Picture& p, const std::string& text, int x, int y, uint8_t c, int scale = 1) {
   for (char ch : text) {
     p.Glyph(SmallGlyph(ch), x, y, c, scale);
-    x += 4 * scale;
+    x += (SmallWidth(std::string(1, ch)) + 1) * scale;
   }
-}
-int SmallWidth(const std::string& text) {
-  return text.empty() ? 0 : 4 * int(text.size()) - 1;
 }
 
 // A 5 x 7 font for the digits of measure numbers and octave labels.
@@ -310,11 +314,18 @@ Picture PanSheet() {
   return p;
 }
 
+// A note head or lane marker (outlined, `starts` with a dark left edge) or a note tail (the
+// head's inside carried on, with a light tick where its step begins).
 void Bar(Picture& p, int x, int y, int h, uint8_t fill, uint8_t shine, bool starts) {
-  p.Fill(x, y, 16, h, INK);
-  p.Fill(x + (starts ? 1 : 0), y + 1, starts ? 15 : 16, h - 2, fill);
-  p.Fill(x + (starts ? 1 : 0), y + 1, starts ? 15 : 16, 1, shine);
-  if (!starts) p.Fill(x, y + 1, 1, h - 2, shine);  // a tick at each further step
+  if (starts) {
+    p.Fill(x, y, 16, h, INK);
+    p.Fill(x + 1, y + 1, 15, h - 2, fill);
+    p.Fill(x + 1, y + 1, 15, 1, shine);
+  } else {
+    p.Fill(x, y, 16, h, fill);
+    p.Fill(x, y, 16, 1, shine);
+    p.Fill(x, y, 1, h, shine);
+  }
 }
 
 Picture NoteSheet() {
@@ -329,7 +340,9 @@ Picture NoteSheet() {
   for (int m = 0; m < 2; m++) {
     const int x = 16 * m, y = 32;
     const uint8_t c = m == 0 ? LOOP_START : LOOP_END;
-    p.Fill(x, y, 16, 12, ROW_DARK);
+    // On the lowest roll row, which shows a C row at the start.
+    p.Fill(x, y, 16, 12, ROW_LIGHT);
+    p.Fill(x, y + 11, 16, 1, STEP_LINE);
     p.Fill(x, y, 2, 12, c);
     for (int j = 0; j < 9; j++) {
       const int w = 5 - std::abs(j - 4);
@@ -400,8 +413,8 @@ const std::vector<std::string> EIGHTH_NOTE = {
 };
 
 void Cursor(Picture& colour, Picture& mask) {
-  // The arrow's tip is the hot spot: its outline starts one pixel up and left of it.
-  const int ax = CURSOR_HOT_X - 1, ay = CURSOR_HOT_Y - 1;
+  // The arrow's tip is the hot spot.
+  const int ax = CURSOR_HOT_X, ay = CURSOR_HOT_Y;
   for (size_t j = 0; j < ARROW.size(); j++)
     for (size_t i = 0; i < ARROW[j].size(); i++) {
       const char c = ARROW[j][i];

@@ -131,12 +131,13 @@ TEST(Artwork, CursorTipIsItsHotSpot) {
   ASSERT_FALSE(cursor.isNull());
   ASSERT_FALSE(mask.isNull());
   EXPECT_EQ(Colours(cursor, cursor.rect()).size(), 2);
-  // The hot spot is drawn; nothing lies above or left of the tip's outline.
-  EXPECT_GT(qGray(mask.pixel(CURSOR_HOT_X, CURSOR_HOT_Y)), 128);
-  for (int y = 0; y < 32; y++)
-    for (int x = 0; x < 32; x++) {
-      if (x < CURSOR_HOT_X - 1 || y < CURSOR_HOT_Y - 1) EXPECT_LT(qGray(mask.pixel(x, y)), 128);
-    }
+  // The hot spot is the tip: the first drawn pixel, reading from the top left, and black.
+  QPoint first(-1, -1);
+  for (int y = 0; y < 32 && first.x() < 0; y++)
+    for (int x = 0; x < 32 && first.x() < 0; x++)
+      if (qGray(mask.pixel(x, y)) > 128) first = QPoint(x, y);
+  EXPECT_EQ(first, QPoint(CURSOR_HOT_X, CURSOR_HOT_Y));
+  EXPECT_LT(qGray(cursor.pixel(CURSOR_HOT_X, CURSOR_HOT_Y)), 128);
   // Something is transparent, or the cursor would be a 32 x 32 block.
   EXPECT_EQ(Colours(mask, mask.rect()).size(), 2);
 }
