@@ -4,7 +4,8 @@
 # whole suite through ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" pulseaudio pulseaudio-utils locales
+bash "$root/scripts/setup.sh" pulseaudio pulseaudio-utils locales \
+  desktop-file-utils appstream libxml2-utils
 bash "$root/scripts/build.sh"
 
 export QT_QPA_PLATFORM=offscreen

@@ -40,11 +40,21 @@ int LoadWaveTableFrom(const std::string& path) {
 int LoadWaveTable() {
   std::vector<std::string> candidates = {WAVE_FILE_NAME};
   std::string folder = ExecutableFolder();
-  if (!folder.empty()) candidates.push_back(folder + "/" + WAVE_FILE_NAME);
+  if (!folder.empty()) {
+    candidates.push_back(folder + "/" + WAVE_FILE_NAME);
+    // An installed program finds its data relative to itself, wherever the prefix now is.
+    candidates.push_back(
+        (std::filesystem::path(folder).parent_path() / "share/murvane" / WAVE_FILE_NAME).string());
+  }
 #ifdef MURVANE_DATA_DIR
   candidates.push_back(std::string(MURVANE_DATA_DIR) + "/" + WAVE_FILE_NAME);
 #endif
   for (const std::string& path : candidates)
     if (LoadWaveTableFrom(path)) return 1;
+  std::string looked;
+  for (const std::string& path : candidates)
+    looked += (looked.empty() ? "" : ", ") + path;
+  std::fprintf(stderr, "%s not found (looked for %s); the melody tracks stay silent\n",
+               WAVE_FILE_NAME, looked.c_str());
   return 0;
 }

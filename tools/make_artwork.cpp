@@ -1,7 +1,7 @@
 // Writes the program's artwork: the four sprite sheets of the editor (MUSIC, NOTE, NUMBER, PAN)
-// and the window icon as 16-colour BMPs, and the mouse cursor as a two-colour BMP with a
-// two-colour mask. Every pixel is drawn here by code, so the same source always gives the same
-// bytes.
+// and the window icon as 16-colour BMPs, the mouse cursor as a two-colour BMP with a two-colour
+// mask, and the icon as PNG at 32 x 32 and enlarged to 128 x 128 for the desktop. Every pixel is
+// drawn here by code, so the same source always gives the same bytes.
 //
 //   make_artwork <output folder>
 
@@ -139,6 +139,77 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (!f) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
+}
+
+// ---- PNG writing (for the desktop icons): stored deflate blocks, CRC-32 and Adler-32 --------
+
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
+  crc = ~crc;
+  for (size_t i = 0; i < size; i++) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; k++)
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void PutBig32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back((v >> shift) & 0xff);
+}
+
+void PngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  PutBig32(out, data.size());
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  PutBig32(out, Crc32(out.data() + start, out.size() - start));
+}
+
+// A zlib stream of uncompressed blocks.
+std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
+  std::vector<uint8_t> out = {0x78, 0x01};
+  size_t pos = 0;
+  do {
+    const size_t n = std::min<size_t>(raw.size() - pos, 65535);
+    out.push_back(pos + n == raw.size() ? 1 : 0);
+    Put16(out, n);
+    Put16(out, ~n & 0xffff);
+    out.insert(out.end(), raw.begin() + pos, raw.begin() + pos + n);
+    pos += n;
+  } while (pos < raw.size());
+  uint32_t a = 1, b = 0;
+  for (uint8_t byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutBig32(out, b << 16 | a);
+  return out;
+}
+
+// An 8-bit palette PNG of `p` enlarged `scale` times, each pixel a sharp square.
+std::vector<uint8_t> EncodePng(const Picture& p, int scale, const std::vector<Rgb>& palette) {
+  const int w = p.width * scale, h = p.height * scale;
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<uint8_t> header;
+  PutBig32(header, w);
+  PutBig32(header, h);
+  header.insert(header.end(),
+                {8, 3, 0, 0, 0});  // 8 bits, palette, deflate, no filter, no interlace
+  PngChunk(out, "IHDR", header);
+  std::vector<uint8_t> colours;
+  for (const Rgb& c : palette)
+    colours.insert(colours.end(), {c.r, c.g, c.b});
+  PngChunk(out, "PLTE", colours);
+  std::vector<uint8_t> raw;
+  for (int y = 0; y < h; y++) {
+    raw.push_back(0);  // no filter on this row
+    for (int x = 0; x < w; x++)
+      raw.push_back(p.Get(x / scale, y / scale));
+  }
+  PngChunk(out, "IDAT", StoredZlib(raw));
+  PngChunk(out, "IEND", {});
+  return out;
 }
 
 std::vector<Rgb> SheetPalette() {
@@ -465,6 +536,9 @@ int main(int argc, char** argv) {
       {"ICON.bmp", EncodeBmp(Icon(), 4, SheetPalette())},
       {"CURSOR.bmp", EncodeBmp(cursor, 1, two_colours)},
       {"CURSOR_MASK.bmp", EncodeBmp(mask, 1, two_colours)},
+      // The desktop icons, installed under share/icons/hicolor.
+      {"murvane-32.png", EncodePng(Icon(), 1, SheetPalette())},
+      {"murvane-128.png", EncodePng(Icon(), 4, SheetPalette())},
   };
   for (const auto& f : files) {
     if (!WriteFile(dir + f.name, f.bytes)) {
