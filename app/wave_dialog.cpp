@@ -1,7 +1,91 @@
-// Not written yet: the dialog opens and closes.
+// The wave selection dialog: a waveform for each melody track and a drum sample for each drum
+// track. Every change of choice takes effect at once: the voice is rebuilt, the new sound is
+// previewed and the track's wave index is recorded. "Exit!" (or Enter) only closes it.
 
+#include <cstdio>
+
+#include "app/dialog_controls.h"
 #include "app/screens.h"
+#include "app/shell.h"
+#include "song/song.h"
+#include "sound/drum_voice.h"
+#include "sound/melody_voice.h"
+#include "sound/note_preview.h"
+#include "sound/wave_table.h"
+
+namespace {
+
+constexpr int PREVIEW_KEY = 36;
+constexpr int PREVIEW_FREQ_ADJUST = 1000;  // neutral, whatever the track's tuning
+
+void EnablePanels(bool enable) {
+  EnableWindow(player_panel, enable);
+  EnableWindow(track_panel, enable);
+}
+
+void FillWaveLists(WindowHandle dialog) {
+  SongSettings s;
+  the_song.GetSettings(s);
+  for (int t = 0; t < MELODY_TRACK_COUNT; ++t) {
+    for (int i = 0; i < WAVE_COUNT; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "Wave-%d%d", i / 10, i % 10);
+      ListAddString(dialog, melody_list_ids[t], name);
+    }
+    // An index a damaged song brought in selects nothing.
+    ListSetSelection(dialog, melody_list_ids[t], s.track_settings[t].wave_index);
+  }
+  for (int d = 0; d < DRUM_TRACK_COUNT; ++d) {
+    for (const char* name : drum_names)
+      ListAddString(dialog, drum_list_ids[d], name);
+    ListSetSelection(dialog, drum_list_ids[d], s.track_settings[MELODY_TRACK_COUNT + d].wave_index);
+  }
+}
+
+void RecordWaveIndex(int track, int index) {
+  SongSettings s;
+  the_song.GetSettings(s);
+  s.track_settings[track].wave_index = static_cast<uint8_t>(index);
+  the_song.SetSettings(s, SETTINGS_WAVE);
+}
+
+void ChooseMelodyWave(WindowHandle dialog, int track) {
+  const int i = ListGetSelection(dialog, melody_list_ids[track]);
+  if (i < 0 || i >= WAVE_COUNT) return;
+  SelectMelodyWave(track, static_cast<uint8_t>(i));
+  PreviewNote(PREVIEW_KEY, track, PREVIEW_FREQ_ADJUST);
+  RecordWaveIndex(track, i);
+}
+
+void ChooseDrumSample(WindowHandle dialog, int drum) {
+  const int i = ListGetSelection(dialog, drum_list_ids[drum]);
+  if (i < 0 || i >= DRUM_NAME_COUNT) return;
+  LoadDrumSample(drum_names[i], drum);
+  PreviewNote(PREVIEW_KEY, MELODY_TRACK_COUNT + drum, PREVIEW_FREQ_ADJUST);
+  RecordWaveIndex(MELODY_TRACK_COUNT + drum, i);
+}
+
+}  // namespace
 
 int WaveDialogProc(WindowHandle dialog, int event, int id, int code) {
-  return StandInDialogProc(dialog, event, id, code);
+  if (event == DLG_INIT) {
+    FillWaveLists(dialog);
+    EnablePanels(false);
+    return 1;
+  }
+  if (event != DLG_COMMAND) return 0;
+  if (id == WAVE_EXIT_ID) {
+    EndDialog(dialog, 0);
+    EnablePanels(true);
+    return 1;
+  }
+  // Anything else but a change of choice, Esc's cancel command included, does nothing.
+  if (code != NOTIFY_SELECTION_CHANGE) return 1;
+  for (int t = 0; t < MELODY_TRACK_COUNT; ++t) {
+    if (id == melody_list_ids[t]) ChooseMelodyWave(dialog, t);
+  }
+  for (int d = 0; d < DRUM_TRACK_COUNT; ++d) {
+    if (id == drum_list_ids[d]) ChooseDrumSample(dialog, d);
+  }
+  return 1;
 }

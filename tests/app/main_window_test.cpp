@@ -86,20 +86,23 @@ TEST_F(MainWindow, DestroyingTheWindowReleasesEverything) {
   EXPECT_EQ(RunningAudioOutput(), AudioOutputKind::NONE);
 }
 
-TEST_F(MainWindow, MenuDialogsRunModallyAndLeaveThePanelsUsable) {
+TEST_F(MainWindow, MenuDialogsRunModallyAndDisableOnlyThePanelsTheyShould) {
+  // The range edit dialogs stay open after "Go!" (Enter), so Esc closes them.
   const struct {
     int id;
     const char* caption;
+    bool track_panel_usable;
+    Qt::Key close_key;
   } dialogs[] = {
-      {CMD_SONG_SETTINGS, "曲設定"},
-      {CMD_WAVE_SELECTION, "波形選択"},
-      {CMD_RANGE_COPY, "コピー"},
-      {CMD_RANGE_PAN, "範囲パンポット変更"},
-      {CMD_RANGE_VOLUME, "範囲ボリューム変更"},
-      {CMD_RANGE_TRANSPOSE, "トランスポート変更"},
-      {CMD_RANGE_DELETE, "範囲消去"},
-      {CMD_NOTES_REMAINING, "使用音譜数"},
-      {CMD_MEMO, "メモ"},
+      {CMD_SONG_SETTINGS, "曲設定", false, Qt::Key_Return},
+      {CMD_WAVE_SELECTION, "波形選択", false, Qt::Key_Return},
+      {CMD_RANGE_COPY, "コピー", true, Qt::Key_Escape},
+      {CMD_RANGE_PAN, "範囲パンポット変更", true, Qt::Key_Escape},
+      {CMD_RANGE_VOLUME, "範囲ボリューム変更", true, Qt::Key_Escape},
+      {CMD_RANGE_TRANSPOSE, "トランスポート変更", true, Qt::Key_Escape},
+      {CMD_RANGE_DELETE, "範囲消去", true, Qt::Key_Escape},
+      {CMD_NOTES_REMAINING, "使用音譜数", true, Qt::Key_Return},
+      {CMD_MEMO, "メモ", true, Qt::Key_Return},
   };
   for (const auto& d : dialogs) {
     std::string seen;
@@ -111,12 +114,17 @@ TEST_F(MainWindow, MenuDialogsRunModallyAndLeaveThePanelsUsable) {
       menu_blocked = !main_window->findChild<QMenuBar*>()->isEnabled() &&
                      !FrameCanvas(main_window)->isEnabled();
       panel_usable = IsWindowEnabled(track_panel);
-      QTest::keyClick(dlg, Qt::Key_Return);
+      QTest::keyClick(dlg, d.close_key);
+      if (ActiveModalDialog() == dlg) {
+        ADD_FAILURE() << d.caption << " stayed open";
+        EndDialog(dlg, 0);
+      }
     });
     EXPECT_EQ(TriggerMenuCommand(main_window, d.id), 1);
     EXPECT_EQ(seen, d.caption);
     EXPECT_TRUE(menu_blocked) << d.caption;
-    EXPECT_TRUE(panel_usable) << d.caption;
+    EXPECT_EQ(panel_usable, d.track_panel_usable) << d.caption;
+    EXPECT_TRUE(IsWindowEnabled(track_panel)) << d.caption;
     EXPECT_EQ(ActiveModalDialog(), nullptr);
   }
   EXPECT_TRUE(asked.empty());
