@@ -1,7 +1,15 @@
-// Not written yet: the dialog opens and closes.
+// Raises or lowers the pan of every pan event in a range of measures of one track.
 
+#include "app/dialog_texts.h"
+#include "app/range_dialog.h"
 #include "app/screens.h"
 
-int PanDialogProc(WindowHandle dialog, int event, int id, int code) {
-  return StandInDialogProc(dialog, event, id, code);
+namespace {
+
+const ShiftDialogKind PAN_SHIFT = {CAPTION_PAN, &Song::ShiftPan, MSG_PAN_DONE};
+
+}  // namespace
+
+int PanDialogProc(WindowHandle dialog, int event, int id, int) {
+  return ShiftDialogEvent(PAN_SHIFT, dialog, event, id);
 }

@@ -1,7 +1,15 @@
-// Not written yet: the dialog opens and closes.
+// Raises or lowers the key of every note in a range of measures of one track.
 
+#include "app/dialog_texts.h"
+#include "app/range_dialog.h"
 #include "app/screens.h"
 
-int TransDialogProc(WindowHandle dialog, int event, int id, int code) {
-  return StandInDialogProc(dialog, event, id, code);
+namespace {
+
+const ShiftDialogKind TRANS_SHIFT = {CAPTION_TRANS, &Song::ShiftKey, MSG_KEY_DONE};
+
+}  // namespace
+
+int TransDialogProc(WindowHandle dialog, int event, int id, int) {
+  return ShiftDialogEvent(TRANS_SHIFT, dialog, event, id);
 }

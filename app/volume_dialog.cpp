@@ -1,7 +1,15 @@
-// Not written yet: the dialog opens and closes.
+// Raises or lowers the volume of every volume event in a range of measures of one track.
 
+#include "app/dialog_texts.h"
+#include "app/range_dialog.h"
 #include "app/screens.h"
 
-int VolumeDialogProc(WindowHandle dialog, int event, int id, int code) {
-  return StandInDialogProc(dialog, event, id, code);
+namespace {
+
+const ShiftDialogKind VOLUME_SHIFT = {CAPTION_VOLUME, &Song::ShiftVolume, MSG_VOLUME_DONE};
+
+}  // namespace
+
+int VolumeDialogProc(WindowHandle dialog, int event, int id, int) {
+  return ShiftDialogEvent(VOLUME_SHIFT, dialog, event, id);
 }

@@ -1,0 +1,83 @@
+#include "app/range_dialog.h"
+
+#include <cstdint>
+
+#include "app/dialog_controls.h"
+#include "app/dialog_texts.h"
+#include "app/shell.h"
+
+long ReadRangeField(WindowHandle dialog, int id) {
+  return GetItemNumber(dialog, id, RANGE_FIELD_LIMIT);
+}
+
+bool IsTrackNumber(long track) {
+  return track >= 0 && track < TRACK_COUNT;
+}
+
+void OpenRangeDialog() {
+  EnableWindow(player_panel, false);
+}
+
+void CloseRangeDialog(WindowHandle dialog) {
+  EndDialog(dialog, 0);
+  EnableWindow(player_panel, true);
+}
+
+namespace {
+
+void FillShiftDialog(WindowHandle dialog) {
+  CheckRadio(dialog, SHIFT_ADD_ID, true);
+  SetItemNumber(dialog, SHIFT_TRACK_ID, the_song.current_track);
+  SetItemText(dialog, SHIFT_FROM_ID, "0");
+  SetItemText(dialog, SHIFT_TO_ID, "0");
+  SetItemText(dialog, SHIFT_AMOUNT_ID, "0");
+}
+
+// "Go!": checks the fields, shifts the range (measure "From" up to, not including, measure
+// "To") and reports. The amount keeps its low eight bits, so 300 shifts by 44.
+void RunShift(const ShiftDialogKind& kind, WindowHandle dialog) {
+  const uint8_t direction = IsRadioChecked(dialog, SHIFT_ADD_ID) ? 0 : 1;
+  const long track = ReadRangeField(dialog, SHIFT_TRACK_ID);
+  if (!IsTrackNumber(track)) {
+    ShowMessage(dialog, MSG_SHIFT_TRACK_WRONG, kind.error_caption);
+    return;
+  }
+  SongSettings s;
+  the_song.GetSettings(s);
+  const long steps_per_measure = s.beats_per_bar * s.steps_per_beat;
+  const long from_pos = ReadRangeField(dialog, SHIFT_FROM_ID) * steps_per_measure;
+  const long to_pos = ReadRangeField(dialog, SHIFT_TO_ID) * steps_per_measure - 1;
+  const auto amount = static_cast<uint8_t>(ReadRangeField(dialog, SHIFT_AMOUNT_ID));
+  if (from_pos >= to_pos) {
+    ShowMessage(dialog, MSG_RANGE_WRONG, kind.error_caption);
+    return;
+  }
+  ShiftSpec spec;
+  spec.range = {static_cast<int8_t>(track), static_cast<int32_t>(from_pos),
+                static_cast<int32_t>(to_pos)};
+  spec.amount = amount;
+  spec.direction = direction;
+  (the_song.*kind.shift)(spec);
+  RedrawEditingArea();
+  ShowMessage(dialog, kind.report, CAPTION_NOTICE);
+}
+
+}  // namespace
+
+int ShiftDialogEvent(const ShiftDialogKind& kind, WindowHandle dialog, int event, int id) {
+  if (event == DLG_INIT) {
+    FillShiftDialog(dialog);
+    OpenRangeDialog();
+    return 1;
+  }
+  if (event != DLG_COMMAND) return 0;
+  if (id == ID_OK) {
+    RunShift(kind, dialog);
+    return 1;
+  }
+  if (id == ID_CANCEL) {
+    CloseRangeDialog(dialog);
+    return 1;
+  }
+  return 0;
+}
