@@ -16,6 +16,12 @@
 #include "sound/note_preview.h"
 #include "sound/sound_device.h"
 #include "sound/wave_table.h"
+#include "view/bitmaps.h"
+#include "view/grid_strips.h"
+#include "view/mouse_edit.h"
+#include "view/redraw.h"
+#include "view/scroll.h"
+#include "view/view_windows.h"
 
 namespace {
 
@@ -47,12 +53,18 @@ void ConnectSongHooks() {
   h.load_drum_wave = [](int drum, int wave) { return LoadDrumSampleIndex(wave, drum); };
   h.preview_note = PreviewNote;
   h.seek_play_position = [](int step) { SeekPlayPosition(the_song, step); };
-  // The view: ScrollSetMeasure and the grid strips.
-  h.scroll_set_measure = nullptr;
-  h.build_grid_strips = nullptr;
+  h.scroll_set_measure = ScrollSetMeasure;
+  h.build_grid_strips = BuildGridStrips;
 }
 
-void CreateViewSurfaces() {}
+void CreateViewSurfaces() {
+  AttachViewWindows({main_window, ShowPlayPosition});
+  CreateBackBuffers();
+  LoadSpriteSheet("MUSIC", SHEET_MUSIC);
+  LoadSpriteSheet("NOTE", SHEET_NOTE);
+  LoadSpriteSheet("NUMBER", SHEET_NUMBER);
+  LoadSpriteSheet("PAN", SHEET_PAN);
+}
 
 void StartSound() {
   // The device, or the null output when there is none, so the step clock runs either way; a
@@ -62,10 +74,7 @@ void StartSound() {
 }
 
 void StartScrollState() {
-  // What the view's ScrollInit does: both ranges, key offset 48.
-  SetScrollRange(main_window, SCROLL_HORZ, 0, 256);
-  SetScrollRange(main_window, SCROLL_VERT, 0, 72);
-  SetScrollPosition(main_window, SCROLL_VERT, 48);
+  ScrollInit();
 }
 
 void CreatePanels() {
@@ -73,23 +82,35 @@ void CreatePanels() {
   track_panel = CreateModelessDialog(TRACK, main_window, TrackPanelProc);
 }
 
-void RedrawEditorView() {}
+void RedrawEditorView() {
+  RedrawEditor();
+}
 
-void PresentEditor(QPainter&) {}
+void PresentEditor(QPainter& painter) {
+  PresentBackBuffer(painter);
+}
 
-void EditorLeftClick() {}
+void EditorLeftClick() {
+  OnLeftClick();
+}
 
-void EditorRightClick() {}
+void EditorRightClick() {
+  OnRightClick();
+}
 
-void EditorHScroll(int, int) {}
+void EditorHScroll(int action, int position) {
+  OnHScroll(action, position);
+}
 
-void EditorVScroll(int, int) {}
+void EditorVScroll(int action, int position) {
+  OnVScroll(action, position);
+}
 
 void ConnectPlayerReadout() {
   // The sequencer hands each step's position over from the audio thread; the GUI takes them
-  // here, writes the read-out and (with the view) turns the page.
+  // here, writes the read-out and turns the page.
   player_hooks.show_play_position = ShowPlayPosition;
-  player_hooks.scroll_set_measure = nullptr;
+  player_hooks.scroll_set_measure = ScrollSetMeasure;
   StartRepeatingTimer(main_window, READOUT_INTERVAL_MS, [] { DrainPlayTicks(); });
 }
 
@@ -102,23 +123,24 @@ void SeekSequencerStart() {
 }
 
 void ScrollViewToStart() {
-  SetScrollPosition(main_window, SCROLL_HORZ, 0);
+  ScrollSetMeasure(0);
 }
 
 void ShutDownSound() {
   SoundShutdown();
 }
 
-void DeleteViewSurfaces() {}
+void DeleteViewSurfaces() {
+  DeleteBitmaps();
+  AttachViewWindows({});
+}
 
 // Every panel and dialog with its procedure.
 const Screen SCREENS[] = {
-    {&DLGSETTING, SettingsDialogProc}, {&DLGWAVE, WaveDialogProc},
-    {&DLGCOPY, CopyDialogProc},        {&DLGPAN, PanDialogProc},
-    {&DLGTRANS, TransDialogProc},      {&DLGVOLUME, VolumeDialogProc},
-    {&DLGDELETE, DeleteDialogProc},    {&DLGUSED, UsageDialogProc},
-    {&DLGMEMO, MemoDialogProc},        {&PLAYER, PlayerPanelProc},
-    {&TRACK, TrackPanelProc},
+    {&DLGSETTING, SettingsDialogProc}, {&DLGWAVE, WaveDialogProc},   {&DLGCOPY, CopyDialogProc},
+    {&DLGPAN, PanDialogProc},          {&DLGTRANS, TransDialogProc}, {&DLGVOLUME, VolumeDialogProc},
+    {&DLGDELETE, DeleteDialogProc},    {&DLGUSED, UsageDialogProc},  {&DLGMEMO, MemoDialogProc},
+    {&PLAYER, PlayerPanelProc},        {&TRACK, TrackPanelProc},
 };
 
 std::span<const Screen> AllScreens() {

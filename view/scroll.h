@@ -1,6 +1,7 @@
 #pragma once
 // The view position of the editor (which measure stands at the left edge, how far the roll is
-// scrolled), the scroll bars that change it and the mouse edits. GUI thread only.
+// scrolled) and the two scroll bars that change it. GUI thread only: the sequencer's page turn
+// reaches ScrollSetMeasure through the read-out hand-off.
 
 #include <cstdint>
 
@@ -9,9 +10,31 @@ struct ScrollState {
   int32_t key_offset = 48;  // 0..72: row 0 shows key 95 - key_offset
 };
 
+constexpr int32_t MEASURE_MAX = 256;
+constexpr int32_t KEY_OFFSET_MAX = 72;
+constexpr int32_t KEY_OFFSET_START = 48;  // keys 47 down to 24 in view
+constexpr int32_t KEY_PAGE = 6;           // keys a page of the vertical bar moves
+
+// Scroll codes, as the frame window's scroll actions deliver them (platform/ui/frame_window.h).
+constexpr int SCROLL_CODE_LINE_BACK = 0;
+constexpr int SCROLL_CODE_LINE_FORWARD = 1;
+constexpr int SCROLL_CODE_PAGE_BACK = 2;
+constexpr int SCROLL_CODE_PAGE_FORWARD = 3;
+constexpr int SCROLL_CODE_THUMB_POSITION = 4;
+constexpr int SCROLL_CODE_THUMB_TRACK = 5;
+// 6 and more (to start, to end, end of an action, anything else) leave the position as it is.
+
 // The view position now.
 ScrollState ScrollGet();
-// Gives both scroll bars their ranges and sets the first position; 1.
+// Gives both scroll bars their ranges and the vertical one its page, and sets the first
+// position (measure 0, key offset 48); 1. Redraws nothing.
 int ScrollInit();
-// Shows measure `m` (at most 256) at the left edge and redraws.
+// Shows measure `m` (at most 256) at the left edge, moves the horizontal thumb and redraws.
+// Neither seeks nor writes the read-out.
 void ScrollSetMeasure(int m);
+
+// A horizontal scroll action: the new measure, the read-out (measure, step 0), the play
+// position at the measure's first step (also while playing), the thumb and the redraw.
+void OnHScroll(int code, int position);
+// A vertical scroll action: the new key offset, the thumb and the redraw of the roll.
+void OnVScroll(int code, int position);

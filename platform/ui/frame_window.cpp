@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/frame_window.h"
@@ -44,6 +45,10 @@ class Canvas : public QWidget {
     setFocusPolicy(Qt::StrongFocus);
   }
 
+  // While a press is handed to its callback, the point it was made at; CursorClientPos gives
+  // it, so the press lands where the user pointed even if the pointer has moved on since.
+  std::optional<QPoint> press_point;
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
@@ -51,10 +56,12 @@ class Canvas : public QWidget {
     if (events_.paint) events_.paint(painter);
   }
   void mousePressEvent(QMouseEvent* e) override {
+    press_point = e->position().toPoint();
     if (e->button() == Qt::LeftButton && events_.left_button)
       events_.left_button();
     else if (e->button() == Qt::RightButton && events_.right_button)
       events_.right_button();
+    press_point.reset();
   }
   // A double click is two presses: the second one arrives here.
   void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
@@ -202,6 +209,10 @@ QWidget* ClientOf(WindowHandle w) {
   return f ? f->canvas : w;
 }
 
+Canvas* CanvasOf(WindowHandle w) {
+  return dynamic_cast<Canvas*>(ClientOf(w));
+}
+
 }  // namespace
 
 WindowHandle CreateFrameWindow(const FrameSpec& spec, FrameEvents events) {
@@ -283,9 +294,18 @@ int GetScrollPosition(WindowHandle frame, int bar) {
   return b ? b->value() : 0;
 }
 
+void SetScrollPageStep(WindowHandle frame, int bar, int step) {
+  if (QScrollBar* b = Bar(frame, bar)) b->setPageStep(step);
+}
+
 void CursorClientPos(WindowHandle window, int* x, int* y) {
   QWidget* client = ClientOf(window);
-  const QPoint p = client ? client->mapFromGlobal(QCursor::pos()) : QPoint();
+  Canvas* canvas = CanvasOf(window);
+  QPoint p;
+  if (canvas && canvas->press_point)
+    p = *canvas->press_point;
+  else if (client)
+    p = client->mapFromGlobal(QCursor::pos());
   if (x) *x = p.x();
   if (y) *y = p.y();
 }

@@ -110,7 +110,11 @@ constexpr int SCROLL_VERT = 1;
 void SetScrollRange(WindowHandle frame, int bar, int minimum, int maximum);
 void SetScrollPosition(WindowHandle frame, int bar, int position);
 int GetScrollPosition(WindowHandle frame, int bar);
-// The mouse cursor in the client coordinates of the window (for a frame: of its canvas).
+// How far a click in the bar's trough moves it (1 at first).
+void SetScrollPageStep(WindowHandle frame, int bar, int step);
+// The mouse cursor in the client coordinates of the window (for a frame: of its canvas). While
+// a press on a frame's canvas is handed to its callback, the point of that press: at any
+// screen scale it is the step and key the user pointed at.
 void CursorClientPos(WindowHandle window, int* x, int* y);
 // Schedules a repaint of the rectangle (right and bottom exclusive) of the client area.
 void InvalidateRect(WindowHandle window, int left, int top, int right, int bottom);
