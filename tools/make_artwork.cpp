@@ -27,8 +27,8 @@ enum Colour : uint8_t {
   ROW_DARK = 1,    // roll rows of black keys, lane background
   ROW_LIGHT = 2,   // roll rows of white keys
   ROW_LINE = 3,    // line between key rows
-  STEP_LINE = 4,   // step line, octave line
-  BEAT_LINE = 5,   // beat line
+  STEP_LINE = 4,   // step line
+  BEAT_LINE = 5,   // beat line, octave line
   BAR_LINE = 6,    // measure line
   KEY_WHITE = 7,   // white keys, label text
   KEY_EDGE = 8,    // gaps between white keys
@@ -43,8 +43,8 @@ enum Colour : uint8_t {
 
 const std::array<Rgb, 16> PALETTE = {{
     {16, 16, 20},
-    {40, 43, 53},
-    {54, 58, 71},
+    {36, 39, 48},
+    {58, 62, 76},
     {32, 34, 42},
     {72, 77, 94},
     {110, 117, 140},
@@ -229,7 +229,7 @@ void RollColumn(Picture& p, int x0, uint8_t line) {
     const int top = row * 12;
     p.Fill(x0, top, 16, 12, IsBlackKey(semitone) ? ROW_DARK : ROW_LIGHT);
     // The line under the C row closes the octave.
-    p.Fill(x0, top + 11, 16, 1, semitone == 0 ? STEP_LINE : ROW_LINE);
+    p.Fill(x0, top + 11, 16, 1, semitone == 0 ? BEAT_LINE : ROW_LINE);
   }
   p.Fill(x0, 0, 1, 144, line);
 }
@@ -413,7 +413,7 @@ Picture NoteSheet() {
     const uint8_t c = m == 0 ? LOOP_START : LOOP_END;
     // On the lowest roll row, which shows a C row at the start.
     p.Fill(x, y, 16, 12, ROW_LIGHT);
-    p.Fill(x, y + 11, 16, 1, STEP_LINE);
+    p.Fill(x, y + 11, 16, 1, BEAT_LINE);
     p.Fill(x, y, 2, 12, c);
     for (int j = 0; j < 9; j++) {
       const int w = 5 - std::abs(j - 4);
