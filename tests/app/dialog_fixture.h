@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -69,6 +70,15 @@ class DialogTest : public ShellTest {
     auto* b = qobject_cast<QAbstractButton*>(DialogItem(dlg, id));
     ASSERT_NE(b, nullptr) << "no button " << id;
     QTest::mouseClick(b, Qt::LeftButton);
+  }
+
+  // Clicks a list's entry, scrolled into view first, as a user picks it.
+  static void ClickListRow(WindowHandle dlg, int id, int row) {
+    auto* list = qobject_cast<QListWidget*>(DialogItem(dlg, id));
+    ASSERT_NE(list, nullptr) << "no list " << id;
+    list->scrollToItem(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
   }
 
   // The message boxes shown since the last call, as "caption|text".

@@ -1,8 +1,6 @@
 // The song settings dialog driven by typing into its fields: what each typed value is refused
 // with, what an accepted set of fields applies, and what stays as it was.
 
-#include <QListWidget>
-
 #include "app/dialog_controls.h"
 #include "resources/templates.h"
 #include "tests/app/dialog_fixture.h"
@@ -24,14 +22,6 @@ void ApplySettings(uint16_t wait, int beats, int steps, int32_t loop_start, int3
   s.loop_start = loop_start;
   s.loop_end = loop_end;
   the_song.SetSettings(s, SETTINGS_WAIT | SETTINGS_GRID | SETTINGS_LOOP);
-}
-
-void ClickListRow(WindowHandle dlg, int id, int row) {
-  auto* list = qobject_cast<QListWidget*>(DialogItem(dlg, id));
-  ASSERT_NE(list, nullptr);
-  list->scrollToItem(list->item(row));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualItemRect(list->item(row)).center());
 }
 
 TEST_F(SettingsDialog, OpensWithTheSongsSettingsAndBothPanelsDisabled) {

@@ -68,11 +68,8 @@ class WaveDialog : public DialogTest {
   }
 
   static void ClickEntry(WindowHandle dlg, int id, int row) {
-    QListWidget* l = List(dlg, id);
-    if (!l) return;
     RenderUntilSilent();
-    l->scrollToItem(l->item(row));
-    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(row)).center());
+    ClickListRow(dlg, id, row);
   }
 
   static std::vector<int> WaveIndices() {
