@@ -8,8 +8,8 @@
 #include "sound/drum_voice.h"
 #include "sound/melody_voice.h"
 
-int SoundInit(SoundOutput output) {
-  if (!OpenMixer(DEFAULT_MIX_RATE)) return 0;
+int SoundInit(SoundOutput output, int rate) {
+  if (!OpenMixer(rate)) return 0;
   if (output == SoundOutput::DEVICE) OpenAudioOutput();
   return 1;
 }

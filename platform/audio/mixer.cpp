@@ -178,7 +178,7 @@ void Saturate(const float* in, int16_t* out, size_t count) {
 int OpenMixer(int rate) {
   std::lock_guard lock(EngineMutex());
   if (mixer_open) return 1;
-  if (rate < 8000 || rate > 192000) return 0;
+  if (rate < MIN_MIX_RATE || rate > MAX_MIX_RATE) return 0;
   mix_rate = rate;
   mixer_open = true;
   return 1;

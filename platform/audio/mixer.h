@@ -25,6 +25,9 @@ struct PcmFormat {
 };
 
 constexpr int DEFAULT_MIX_RATE = 48000;
+// The output rates the mixer can be opened at.
+constexpr int MIN_MIX_RATE = 8000;
+constexpr int MAX_MIX_RATE = 192000;
 constexpr int32_t MIN_BUFFER_RATE = 100;
 constexpr int32_t MAX_BUFFER_RATE = 200000;
 constexpr int32_t MIN_LEVEL = -10000;  // hundredths of a dB
@@ -52,7 +55,8 @@ struct SoundBufferState {
   int64_t run_out_frame = -1;  // frame at which a pending run-out happens, or -1
 };
 
-// Opens the mixer at `rate` frames per second; buffers can be created only while it is open.
+// Opens the mixer at `rate` frames per second (MIN_MIX_RATE to MAX_MIX_RATE; 0 for another
+// rate); buffers can be created only while it is open.
 int OpenMixer(int rate = DEFAULT_MIX_RATE);
 // Releases every buffer and closes the mixer. Buffer pointers become invalid.
 void CloseMixer();

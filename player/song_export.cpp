@@ -1,0 +1,126 @@
+#include "player/song_export.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/audio/audio_output.h"
+#include "platform/audio/engine.h"
+#include "player/play_state.h"
+#include "player/play_ticks.h"
+#include "player/song_render.h"
+#include "player/wav_file.h"
+#include "song/song.h"
+#include "sound/drum_voice.h"
+#include "sound/melody_voice.h"
+#include "sound/sound_device.h"
+
+namespace {
+
+// Pieces of a device buffer's size, as the offline render uses: the engine mutex is free
+// between them.
+constexpr uint64_t PIECE_FRAMES = 256;
+// The progress callback is called once every this many pieces.
+constexpr uint64_t PIECES_PER_PROGRESS = 16;
+
+int64_t LastEventEnd(const Song& song) {
+  int64_t end = 0;
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    for (const NoteEvent* e = song.tracks[t].head; e; e = e->next) {
+      if (e->pos < 0) continue;  // a play from step 0 never reaches it
+      const bool note = t < MELODY_TRACK_COUNT && e->key != UNSET;
+      end = std::max(end, int64_t(e->pos) + (note ? e->length : 1));
+    }
+  }
+  return end;
+}
+
+// The engine as a fresh Load leaves it: an empty mixer at `rate`, every voice built from the
+// song, the play position at step 0 with no note held.
+bool RestartSound(const Song& song, int rate) {
+  SoundShutdown();
+  if (!SoundInit(SoundOutput::OFFLINE, rate) || MixRate() != rate) return false;
+  BuildSongVoices(song);
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  play_state.play_step = 0;
+  std::fill(std::begin(play_state.hold_count), std::end(play_state.hold_count), 0);
+  return true;
+}
+
+// Renders up to `frames` frames into the file in pieces. `more` is asked before each piece
+// and may end the render early (true then); false when a write failed.
+template <typename More>
+bool RenderIntoWav(WavWriter& wav, uint64_t frames, More more) {
+  int16_t piece[PIECE_FRAMES * 2];
+  for (uint64_t done = 0, pieces = 0; done < frames; ++pieces) {
+    if (!more(done, pieces)) break;
+    const size_t n = size_t(std::min(PIECE_FRAMES, frames - done));
+    RenderOffline(piece, n);
+    // The read-out of the steps just played is nobody's business: keep the ring empty.
+    DiscardPlayTicks(play_ticks);
+    if (!AppendWav(wav, piece, n)) return false;
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+int SongLoops(const Song& song) {
+  return song.loop_start < song.loop_end && song.loop_end > 0;
+}
+
+uint64_t ExportSteps(const Song& song, int passes) {
+  if (!SongLoops(song)) return uint64_t(LastEventEnd(song));
+  const uint64_t range = uint64_t(int64_t(song.loop_end) - int64_t(song.loop_start));
+  return uint64_t(song.loop_end) + uint64_t(std::max(passes - 1, 0)) * range;
+}
+
+void BuildSongVoices(const Song& song) {
+  for (int t = 0; t < MELODY_TRACK_COUNT; ++t)
+    SelectMelodyWave(t, song.tracks[t].settings.wave_index);
+  for (int d = 0; d < DRUM_TRACK_COUNT; ++d)
+    LoadDrumSampleIndex(song.tracks[MELODY_TRACK_COUNT + d].settings.wave_index, d);
+}
+
+ExportResult ExportSongToWav(const Song& song, const std::string& path,
+                             const ExportOptions& options, uint64_t* frames_written) {
+  if (frames_written) *frames_written = 0;
+  if (options.passes < EXPORT_MIN_PASSES || options.passes > EXPORT_MAX_PASSES ||
+      options.rate < MIN_MIX_RATE || options.rate > MAX_MIX_RATE)
+    return ExportResult::BAD_REQUEST;
+  if (RunningAudioOutput() != AudioOutputKind::NONE || NullOutputRunning() || StepClockRunning())
+    return ExportResult::SOUND_BUSY;
+  if (!RestartSound(song, options.rate)) return ExportResult::NO_SOUND;
+
+  const uint64_t stepped = FramesForSteps(song, ExportSteps(song, options.passes));
+  const uint64_t ring_out_max = uint64_t(EXPORT_RING_OUT_SECONDS) * uint64_t(options.rate);
+  if (stepped > WAV_MAX_FRAMES - ring_out_max) return ExportResult::TOO_LONG;
+
+  WavWriter wav;
+  if (!BeginWav(wav, path, options.rate)) return ExportResult::CANNOT_CREATE;
+  if (!StartOfflinePlay(song, 0)) {
+    AbortWav(wav);
+    return ExportResult::SOUND_BUSY;
+  }
+  bool cancelled = false;
+  bool written = RenderIntoWav(wav, stepped, [&](uint64_t done, uint64_t pieces) {
+    if (options.progress && pieces % PIECES_PER_PROGRESS == 0 && !options.progress(done, stepped))
+      cancelled = true;
+    return !cancelled;
+  });
+  // The end of the play: the clock stops and the melody voices are released, as on stop.
+  EndOfflinePlay();
+  if (written && !cancelled) {
+    written = RenderIntoWav(wav, ring_out_max,
+                            [](uint64_t, uint64_t) { return PlayingSoundBufferCount() > 0; });
+  }
+  if (cancelled || !written) {
+    AbortWav(wav);
+    return cancelled ? ExportResult::CANCELLED : ExportResult::WRITE_FAILED;
+  }
+  const uint64_t frames = wav.frames;
+  if (!FinishWav(wav)) return ExportResult::WRITE_FAILED;
+  if (options.progress) options.progress(stepped, stepped);
+  if (frames_written) *frames_written = frames;
+  return ExportResult::OK;
+}

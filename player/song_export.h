@@ -1,0 +1,64 @@
+#pragma once
+// Export of a song to a 16-bit stereo WAVE file as Play from measure 0 would sound it: from
+// step 0 to the loop end, then the loop range `passes` - 1 more times; then the voices ring
+// out (melody voices released as the player's stop does, drums to their end, at most
+// EXPORT_RING_OUT_SECONDS). The command-line program and the menu command both call this,
+// so they write the same samples for the same song and passes.
+//
+// The export starts the sound engine afresh for itself, offline at the asked rate, and builds
+// every track's voice from the song's settings, so that whatever sounded before (a preview,
+// an earlier play's pan and volume) cannot leak into the file. It runs only while no live play
+// runs and no audio output is open (the caller closes the output and reopens it afterwards);
+// it leaves the engine open offline with the song's voices built. It runs on the thread that
+// consumes the sequencer's read-out (the GUI thread in the program) and discards the
+// read-out records its steps leave.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/audio/mixer.h"
+
+struct Song;
+
+constexpr int EXPORT_MIN_PASSES = 1;
+constexpr int EXPORT_MAX_PASSES = 99;
+constexpr int EXPORT_RING_OUT_SECONDS = 2;
+
+enum class ExportResult {
+  OK,
+  BAD_REQUEST,    // passes or rate out of range
+  TOO_LONG,       // more frames than a WAVE file can describe
+  SOUND_BUSY,     // a live play or an audio output runs
+  NO_SOUND,       // the mixer could not be opened at the rate
+  CANNOT_CREATE,  // the output file could not be started (folder, permissions)
+  WRITE_FAILED,   // writing or committing the file failed (a full disk)
+  CANCELLED,      // the progress callback asked to stop
+};
+
+struct ExportOptions {
+  int passes = 1;
+  int rate = DEFAULT_MIX_RATE;
+  // Called between pieces of the render with the frames done and the frames of the stepped
+  // part (the ring-out is not counted in either); returning false cancels the export.
+  std::function<bool(uint64_t done, uint64_t total)> progress;
+};
+
+// 1 when the song's loop range is played: its start lies before its end, and step 0 lies
+// before its end (a play started at or beyond the loop end never loops).
+int SongLoops(const Song& song);
+
+// Steps the export plays from step 0. With a loop: the loop end, plus `passes` - 1 times the
+// loop range. Without: through the last event, a melody note with its whole length (0 for a
+// song without events at or after step 0).
+uint64_t ExportSteps(const Song& song, int passes);
+
+// Rebuilds every track's voice from the song's settings, in track order (melody 0..7, then
+// drums 0..7). The mixer must be open.
+void BuildSongVoices(const Song& song);
+
+// Renders the export into `path`, written safely: on any result other than OK the target is
+// untouched and no temporary file is left. `frames_written` (when given) receives the length
+// of the file in frames.
+ExportResult ExportSongToWav(const Song& song, const std::string& path,
+                             const ExportOptions& options, uint64_t* frames_written = nullptr);

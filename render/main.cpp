@@ -1,0 +1,5 @@
+#include "render/render_program.h"
+
+int main(int argc, char** argv) {
+  return RunRender(argc, argv);
+}

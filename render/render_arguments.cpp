@@ -1,0 +1,117 @@
+#include "render/render_arguments.h"
+
+#include <string_view>
+
+#include "player/song_export.h"
+
+namespace {
+
+// A whole number of at most nine digits (no sign, no blanks) between `low` and `high`.
+bool ParseBounded(std::string_view text, int low, int high, int& out) {
+  if (text.empty() || text.size() > 9) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+struct NumberOption {
+  std::string_view name;
+  int low, high;
+  const char* what;  // the sentence for a bad value
+  int RenderArguments::*field;
+};
+
+const NumberOption NUMBER_OPTIONS[] = {
+    {"--loops", EXPORT_MIN_PASSES, EXPORT_MAX_PASSES,
+     "--loops needs a whole number of passes from 1 to 99", &RenderArguments::passes},
+    {"--rate", MIN_MIX_RATE, MAX_MIX_RATE, "--rate needs a sample rate in Hz from 8000 to 192000",
+     &RenderArguments::rate},
+};
+
+}  // namespace
+
+const char* RenderUsage() {
+  return "Usage: murvane-render SONG.mrv OUT.wav [--loops N] [--rate HZ] [--quiet]\n"
+         "Renders a Murvane song into a 16-bit stereo WAV file as Play from the first measure\n"
+         "sounds it: to the loop end, then the loop range again until N passes are played,\n"
+         "then the last notes ring out. A song without a loop range plays to its last note.\n"
+         "  --loops N   passes of the loop range, 1 to 99 (default 1)\n"
+         "  --rate HZ   sample rate of the file, 8000 to 192000 (default 48000)\n"
+         "  --quiet     no progress line\n"
+         "  --help      this text\n"
+         "An existing OUT.wav is replaced only when the new file is complete.\n";
+}
+
+bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& out,
+                          std::string& error) {
+  out = RenderArguments{};
+  std::string files[2];
+  int file_count = 0;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!options_end && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "--") {
+        options_end = true;
+        continue;
+      }
+      if (arg == "--help" || arg == "-h") {
+        out.help = true;
+        return true;
+      }
+      if (arg == "--quiet" || arg == "-q") {
+        out.quiet = true;
+        continue;
+      }
+      const NumberOption* option = nullptr;
+      std::string_view value;
+      bool has_value = false;
+      for (const NumberOption& o : NUMBER_OPTIONS) {
+        if (arg == o.name) {
+          option = &o;
+          if (i + 1 < argc) {
+            value = argv[++i];
+            has_value = true;
+          }
+        } else if (arg.starts_with(o.name) && arg.size() > o.name.size() &&
+                   arg[o.name.size()] == '=') {
+          option = &o;
+          value = arg.substr(o.name.size() + 1);
+          has_value = true;
+        }
+        if (option) break;
+      }
+      if (!option) {
+        error = "unknown option '" + std::string(arg) + "'";
+        return false;
+      }
+      if (!has_value || !ParseBounded(value, option->low, option->high, out.*option->field)) {
+        error = option->what;
+        if (has_value) error += " (not '" + std::string(value) + "')";
+        return false;
+      }
+      continue;
+    }
+    if (file_count == 2) {
+      error = "one song and one output file only: '" + std::string(arg) + "' is a third";
+      return false;
+    }
+    files[file_count++] = std::string(arg);
+  }
+  if (file_count == 0) {
+    error = "missing the song file and the output file";
+    return false;
+  }
+  if (file_count == 1) {
+    error = "missing the output file";
+    return false;
+  }
+  out.song_path = files[0];
+  out.output_path = files[1];
+  return true;
+}

@@ -1,0 +1,144 @@
+#include "render/render_program.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "player/song_export.h"
+#include "player/wav_file.h"
+#include "render/progress_line.h"
+#include "render/render_arguments.h"
+#include "render/song_loading.h"
+#include "song/song.h"
+#include "sound/sound_device.h"
+#include "sound/wave_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) {
+  interrupted = 1;
+}
+
+void Fail(const std::string& line) {
+  std::fprintf(stderr, "murvane-render: %s\n", line.c_str());
+}
+
+int BadArguments(const std::string& line) {
+  Fail(line);
+  std::fputs(RenderUsage(), stderr);
+  return 2;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+// A name in single quotes (built by appending: GCC 12 warns falsely on "'" + name).
+std::string Quoted(const std::string& name) {
+  std::string q;
+  q.reserve(name.size() + 2);
+  q.append(1, '\'').append(name).append(1, '\'');
+  return q;
+}
+
+// Why a file cannot be started at `path`, found after the attempt failed.
+std::string OutputProblem(const std::string& path) {
+  std::error_code ec;
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  if (!fs::exists(folder, ec)) return "the folder " + Quoted(folder.string()) + " does not exist";
+  if (!fs::is_directory(folder, ec)) return Quoted(folder.string()) + " is not a folder";
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_directory(status)) return "it is a folder";
+  if (fs::exists(status) && !fs::is_regular_file(status)) return "it is not a regular file";
+  if (fs::exists(status) && ::access(path.c_str(), W_OK) != 0) return "permission denied";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return "the folder " + Quoted(folder.string()) + " may not be written";
+  return "no file can be created there";
+}
+
+std::string ExportFailure(ExportResult result, const RenderArguments& args) {
+  const std::string output = "cannot write " + Quoted(args.output_path) + ": ";
+  switch (result) {
+    case ExportResult::OK:
+      return "";
+    case ExportResult::BAD_REQUEST:
+      return "passes or rate out of range";
+    case ExportResult::TOO_LONG: {
+      char hours[32];
+      std::snprintf(hours, sizeof hours, "%.1f",
+                    double(WAV_MAX_FRAMES) / double(args.rate) / 3600.0);
+      return output + "the render would be longer than a WAV file can hold (" + hours +
+             " hours at " + std::to_string(args.rate) + " Hz)";
+    }
+    case ExportResult::SOUND_BUSY:
+      return "the sound engine is busy";
+    case ExportResult::NO_SOUND:
+      return "cannot open the mixer at " + std::to_string(args.rate) + " Hz";
+    case ExportResult::CANNOT_CREATE:
+      return output + OutputProblem(args.output_path);
+    case ExportResult::WRITE_FAILED:
+      return output + "writing failed (is the disk full?); no file was written";
+    case ExportResult::CANCELLED:
+      return "interrupted; no file was written";
+  }
+  return "the export failed";
+}
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int RunRender(int argc, const char* const* argv) {
+  RenderArguments args;
+  std::string error;
+  if (!ParseRenderArguments(argc, argv, args, error)) return BadArguments(error);
+  if (args.help) {
+    std::fputs(RenderUsage(), stdout);
+    return 0;
+  }
+  if (SameFile(args.song_path, args.output_path))
+    return BadArguments("the output " + Quoted(args.output_path) + " is the song file itself");
+
+  // LoadWaveTable says where it looked; without the table the melody tracks would be silent.
+  if (!LoadWaveTable()) {
+    Fail("no wave table, so nothing was rendered");
+    return 1;
+  }
+  std::string reason;
+  if (!LoadSongFile(the_song, args.song_path, reason)) {
+    Fail("cannot load " + Quoted(args.song_path) + ": " + reason);
+    return 1;
+  }
+
+  // Ctrl-C ends the render between two pieces, so the temporary file is removed.
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+  ProgressLine progress(stderr, args.rate, SteadySeconds);
+  ExportOptions options;
+  options.passes = args.passes;
+  options.rate = args.rate;
+  options.progress = [&](uint64_t done, uint64_t total) {
+    if (!args.quiet) progress.Update(done, total);
+    return interrupted == 0;
+  };
+  const ExportResult result = ExportSongToWav(the_song, args.output_path, options);
+  progress.Finish();
+  SoundShutdown();
+  if (result != ExportResult::OK) {
+    Fail(ExportFailure(result, args));
+    return 1;
+  }
+  return 0;
+}

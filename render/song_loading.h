@@ -1,0 +1,12 @@
+#pragma once
+// Loading a song file for the command line: the song model's own loader, with the reasons for
+// a refusal said in English (the model's messages are for the program's windows) and pools
+// large enough for any song the program can save.
+
+#include <string>
+
+struct Song;
+
+// True when `path` was loaded into `song`. Otherwise false with `reason` saying why in a few
+// English words ("no such file", "not a Murvane song ..."), and the song unusable.
+bool LoadSongFile(Song& song, const std::string& path, std::string& reason);

@@ -1,0 +1,179 @@
+#pragma once
+// What the export tests share: a short song with an intro, a loop range and silence at its
+// loop end; a reader of the WAVE files the export writes (independent of the writer); running
+// the murvane-render program; and a scratch folder per test.
+//
+// MURVANE_RENDER_PATH (the program) and MURVANE_WAVE_FILE (the build's Wave.dat) come from the
+// test's CMake line.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "song/song.h"
+#include "song/song_file_format.h"
+#include "tests/song/song_recorder.h"
+
+extern char** environ;
+
+namespace export_test {
+
+namespace fs = std::filesystem;
+
+// 61 ms a step: 2928 frames at 48 kHz, a fraction of a frame at 44.1 kHz.
+constexpr int DEMO_WAIT_MS = 61;
+constexpr int DEMO_LOOP_START = 16;
+constexpr int DEMO_LOOP_END = 48;
+
+// An intro (steps 0..15, played once) and a loop range 16..48. Two melody tracks on different
+// waves with pan and volume changes, a key-less pan change, bass drum and snare hits. Every
+// note and drum has ended well before step 48, so nothing sounds at the loop end.
+inline void MakeDemoSong(Song& song) {
+  song.InitDefaults();
+  SongSettings s;
+  song.GetSettings(s);
+  s.wait_ms = DEMO_WAIT_MS;
+  s.loop_start = DEMO_LOOP_START;
+  s.loop_end = DEMO_LOOP_END;
+  s.track_settings[0] = {1000, 0};   // sine
+  s.track_settings[1] = {1100, 25};  // full organ, pitched up a little
+  s.track_settings[8] = {1000, 0};   // bass drum
+  s.track_settings[9] = {1000, 1};   // snare
+  song.SetSettings(s, SETTINGS_WAIT | SETTINGS_LOOP | SETTINGS_FREQ_ADJUST | SETTINGS_WAVE);
+  SetList(
+      song, 0,
+      {{16, 48, 4, 220, 4}, {20, 52, 4, 200, 8}, {24, 55, 8, 240, 6}, {28, UNSET, 1, UNSET, 2}});
+  SetList(song, 1, {{0, 36, 8, 180, 6}, {32, 40, 6, 200, 6}});
+  SetList(song, 8, {{16, 36, 1, 245, 6}, {24, 36, 1, 245, 6}, {32, 40, 1, 230, 3}});
+  SetList(song, 9, {{20, 50, 1, 240, 9}, {28, 50, 1, 240, 9}});
+}
+
+// Steps the export plays for the demo song: the loop end, then the range again per pass.
+inline uint64_t DemoSteps(int passes) {
+  return uint64_t(DEMO_LOOP_END + (passes - 1) * (DEMO_LOOP_END - DEMO_LOOP_START));
+}
+
+inline std::vector<uint8_t> ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void WriteSongFile(const Song& song, const fs::path& p) {
+  WriteBytes(p, EncodeSongFile(song));
+}
+
+struct Wav {
+  int rate = 0;
+  std::vector<int16_t> samples;  // interleaved stereo
+  uint64_t Frames() const { return samples.size() / 2; }
+};
+
+inline uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// Reads a 44-byte-header 16-bit stereo PCM file; false (with a failure) when it is not one.
+inline bool ReadWav(const fs::path& p, Wav& out) {
+  const std::vector<uint8_t> b = ReadAll(p);
+  EXPECT_GE(b.size(), 44u) << p;
+  if (b.size() < 44) return false;
+  const bool layout = std::memcmp(b.data(), "RIFF", 4) == 0 &&
+                      std::memcmp(b.data() + 8, "WAVEfmt ", 8) == 0 && U32(b, 16) == 16 &&
+                      (b[20] | b[21] << 8) == 1 && (b[22] | b[23] << 8) == 2 &&
+                      (b[34] | b[35] << 8) == 16 && std::memcmp(b.data() + 36, "data", 4) == 0;
+  EXPECT_TRUE(layout) << p;
+  EXPECT_EQ(U32(b, 4), b.size() - 8) << p;
+  EXPECT_EQ(U32(b, 40), b.size() - 44) << p;
+  if (!layout) return false;
+  out.rate = int(U32(b, 24));
+  EXPECT_EQ(U32(b, 28), uint32_t(out.rate) * 4) << p;
+  out.samples.resize((b.size() - 44) / 2);
+  std::memcpy(out.samples.data(), b.data() + 44, out.samples.size() * 2);
+  return true;
+}
+
+struct RunResult {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs murvane-render with `args` in the folder `cwd`, its output streams caught in files.
+inline RunResult RunRenderProgram(const std::vector<std::string>& args, const fs::path& cwd) {
+  const fs::path out_file = cwd / ".stdout", err_file = cwd / ".stderr";
+  std::vector<std::string> argv_strings = {MURVANE_RENDER_PATH};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_strings)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  const fs::path old = fs::current_path();
+  fs::current_path(cwd);  // the child starts in the parent's folder
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  fs::current_path(old);
+  posix_spawn_file_actions_destroy(&actions);
+  RunResult r;
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0];
+    return r;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::vector<uint8_t> o = ReadAll(out_file), e = ReadAll(err_file);
+  r.out.assign(o.begin(), o.end());
+  r.err.assign(e.begin(), e.end());
+  fs::remove(out_file);
+  fs::remove(err_file);
+  return r;
+}
+
+inline std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A fresh, empty scratch folder named after the running test.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    path_ = fs::temp_directory_path() /
+            ("murvane-export-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const char* name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace export_test

@@ -1,0 +1,217 @@
+// murvane-render as a user runs it: arguments and files against the exit code, the first line
+// on stderr and what is left in the folder; its WAV against an offline render of the same
+// steps; and its progress line.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/audio/mixer.h"
+#include "player/song_export.h"
+#include "player/song_render.h"
+#include "render/progress_line.h"
+#include "song/song.h"
+#include "sound/sound_device.h"
+#include "sound/wave_table.h"
+#include "tests/render/export_fixture.h"
+
+namespace {
+
+using namespace export_test;
+
+constexpr uint64_t DEMO_STEP_FRAMES = 2928;  // 61 ms at 48 kHz
+const char* const OLD_CONTENTS = "an older file that must survive a refused run";
+
+enum class Output { UNCHANGED, NEW_WAV };
+
+struct Case {
+  const char* what;
+  std::vector<std::string> args;
+  int code = 0;
+  std::string first_error_line;  // "" when stderr stays empty
+  bool usage_follows = false;
+  Output output = Output::UNCHANGED;
+  const char* output_name = "";  // NEW_WAV: the file written
+  uint64_t frames = 0;           // NEW_WAV: its length
+  int rate = 0;                  // NEW_WAV: its rate
+};
+
+// A run that writes `name`, `frames` long at `rate`.
+Case Writes(const char* what, std::vector<std::string> args, const char* name, uint64_t frames,
+            int rate) {
+  return {what, std::move(args), 0, "", false, Output::NEW_WAV, name, frames, rate};
+}
+
+// A run that ends with `code` and `line`, leaving the folder as it was.
+Case Refused(const char* what, std::vector<std::string> args, int code, std::string line) {
+  return {what, std::move(args), code, std::move(line), code == 2, Output::UNCHANGED, "", 0, 0};
+}
+
+// Every case starts in a folder with the demo song, a refused song, a cut-off song, an older
+// output, and an empty sub-folder.
+void PrepareFolder(const fs::path& dir) {
+  Song song;
+  MakeDemoSong(song);
+  WriteSongFile(song, dir / "song.mrv");
+  std::ofstream(dir / "bad.mrv") << "a text file, not a song";
+  std::vector<uint8_t> cut = EncodeSongFile(song);
+  cut.resize(cut.size() - 8);
+  WriteBytes(dir / "cut.mrv", cut);
+  std::ofstream(dir / "old.wav") << OLD_CONTENTS;
+  fs::create_directory(dir / "sub");
+}
+
+TEST(RenderProgram, ArgumentsAndFilesGiveTheExitCodeTheMessageAndTheOutput) {
+  const std::string usage =
+      "Usage: murvane-render SONG.mrv OUT.wav [--loops N] [--rate HZ] [--quiet]";
+  const Case cases[] = {
+      Writes("a good song", {"song.mrv", "new.wav"}, "new.wav", DemoSteps(1) * DEMO_STEP_FRAMES,
+             48000),
+      Writes("three passes", {"song.mrv", "new.wav", "--loops", "3"}, "new.wav",
+             DemoSteps(3) * DEMO_STEP_FRAMES, 48000),
+      // 61 ms at 22050 Hz is 1345.05 frames a step.
+      Writes("options first, rate and quiet", {"--rate=22050", "--quiet", "song.mrv", "new.wav"},
+             "new.wav", 64562, 22050),
+      Writes("an existing output replaced", {"song.mrv", "old.wav"}, "old.wav",
+             DemoSteps(1) * DEMO_STEP_FRAMES, 48000),
+      Refused("help", {"--help"}, 0, ""),
+      Refused("an unknown option", {"song.mrv", "old.wav", "--fast"}, 2,
+              "murvane-render: unknown option '--fast'"),
+      Refused("a missing argument", {"song.mrv"}, 2, "murvane-render: missing the output file"),
+      Refused("no argument", {}, 2, "murvane-render: missing the song file and the output file"),
+      Refused("a third file", {"song.mrv", "old.wav", "more.wav"}, 2,
+              "murvane-render: one song and one output file only: 'more.wav' is a third"),
+      Refused("no passes", {"song.mrv", "old.wav", "--loops", "0"}, 2,
+              "murvane-render: --loops needs a whole number of passes from 1 to 99 (not '0')"),
+      Refused("too many passes", {"song.mrv", "old.wav", "--loops=100"}, 2,
+              "murvane-render: --loops needs a whole number of passes from 1 to 99 (not '100')"),
+      Refused("a value missing", {"song.mrv", "old.wav", "--loops"}, 2,
+              "murvane-render: --loops needs a whole number of passes from 1 to 99"),
+      Refused("a rate too low", {"song.mrv", "old.wav", "--rate", "4000"}, 2,
+              "murvane-render: --rate needs a sample rate in Hz from 8000 to 192000 (not '4000')"),
+      Refused("a rate that is no number", {"song.mrv", "old.wav", "--rate", "48k"}, 2,
+              "murvane-render: --rate needs a sample rate in Hz from 8000 to 192000 (not '48k')"),
+      Refused("the song as its own output", {"song.mrv", "./song.mrv"}, 2,
+              "murvane-render: the output './song.mrv' is the song file itself"),
+      Refused("a missing song", {"nosuch.mrv", "old.wav"}, 1,
+              "murvane-render: cannot load 'nosuch.mrv': no such file"),
+      Refused("a folder as the song", {"sub", "old.wav"}, 1,
+              "murvane-render: cannot load 'sub': it is a folder"),
+      Refused("a refused song", {"bad.mrv", "old.wav"}, 1,
+              "murvane-render: cannot load 'bad.mrv': not a Murvane song file"),
+      Refused("a cut-off song", {"cut.mrv", "old.wav"}, 1,
+              "murvane-render: cannot load 'cut.mrv': damaged: the file ends before its events do"),
+      Refused("an output in a folder that does not exist", {"song.mrv", "nosuch/out.wav"}, 1,
+              "murvane-render: cannot write 'nosuch/out.wav': the folder 'nosuch' does not exist"),
+      Refused("a folder as the output", {"song.mrv", "sub"}, 1,
+              "murvane-render: cannot write 'sub': it is a folder"),
+  };
+  ScratchFolder scratch;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = scratch.path() / std::to_string(n++);
+    fs::create_directory(dir);
+    PrepareFolder(dir);
+    const std::vector<uint8_t> song_before = ReadAll(dir / "song.mrv");
+    std::vector<std::string> names = FolderNames(dir);
+
+    const RunResult r = RunRenderProgram(c.args, dir);
+
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(FirstLine(r.err), c.first_error_line);
+    const std::string second_line =
+        FirstLine(r.err.substr(std::min(r.err.size(), FirstLine(r.err).size() + 1)));
+    EXPECT_EQ(second_line, c.usage_follows ? usage : "");
+    const bool help = c.args == std::vector<std::string>{"--help"};
+    EXPECT_EQ(FirstLine(r.out), help ? usage : "");
+    EXPECT_EQ(ReadAll(dir / "song.mrv"), song_before);
+    // Nothing else appears in the folder: no temporary file, no half-written output.
+    if (c.output == Output::NEW_WAV &&
+        std::find(names.begin(), names.end(), c.output_name) == names.end()) {
+      names.push_back(c.output_name);
+      std::sort(names.begin(), names.end());
+    }
+    EXPECT_EQ(FolderNames(dir), names);
+    if (c.output == Output::NEW_WAV) {
+      Wav wav;
+      ASSERT_TRUE(ReadWav(dir / c.output_name, wav));
+      EXPECT_EQ(wav.rate, c.rate);
+      EXPECT_EQ(wav.Frames(), c.frames);
+    } else {
+      const std::vector<uint8_t> old = ReadAll(dir / "old.wav");
+      EXPECT_EQ(std::string(old.begin(), old.end()), OLD_CONTENTS);
+    }
+  }
+}
+
+// The file of two passes holds exactly the frames of the steps the loop arithmetic gives, and
+// they are the samples an offline render of those steps makes.
+TEST(RenderProgram, TwoPassesEqualAnOfflineRenderOfTheSameSteps) {
+  ScratchFolder scratch;
+  Song song;
+  MakeDemoSong(song);
+  WriteSongFile(song, scratch / "song.mrv");
+  ASSERT_EQ(LoadWaveTableFrom(MURVANE_WAVE_FILE), 1);
+
+  for (int rate : {48000, 44100}) {
+    SCOPED_TRACE(rate);
+    const RunResult r = RunRenderProgram(
+        {"song.mrv", "two.wav", "--loops", "2", "--rate", std::to_string(rate)}, scratch.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    Wav wav;
+    ASSERT_TRUE(ReadWav(scratch / "two.wav", wav));
+
+    SoundShutdown();
+    ASSERT_EQ(SoundInit(SoundOutput::OFFLINE, rate), 1);
+    BuildSongVoices(song);
+    const uint64_t frames = FramesForSteps(song, DemoSteps(2));
+    // 80 steps of 61 ms; a fractional frame count per step at 44.1 kHz.
+    EXPECT_NEAR(double(frames), 80.0 * 61.0 * rate / 1000.0, 1.0);
+    std::vector<int16_t> reference;
+    ASSERT_EQ(RenderSong(song, 0, frames, reference), 1);
+
+    ASSERT_EQ(wav.Frames(), frames);
+    EXPECT_TRUE(wav.samples == reference);
+    // Not a silent comparison: the intro and both passes sound.
+    int64_t peak = 0;
+    for (int16_t s : wav.samples)
+      peak = std::max<int64_t>(peak, std::abs(int(s)));
+    EXPECT_GT(peak, 3000);
+  }
+  SoundShutdown();
+}
+
+struct FakeClock {
+  double now = 0;
+};
+
+std::string ProgressOutput(const std::vector<std::pair<double, uint64_t>>& updates) {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  FakeClock clock;
+  {
+    ProgressLine line(out, 48000, [&clock] { return clock.now; });
+    for (auto [t, done] : updates) {
+      clock.now = t;
+      line.Update(done, 96000);
+    }
+    line.Finish();
+  }
+  std::fclose(out);
+  std::string s(text, size);
+  std::free(text);
+  return s;
+}
+
+TEST(RenderProgram, ProgressShowsOnlyForRendersLongerThanASecond) {
+  EXPECT_EQ(ProgressOutput({{0.0, 0}, {0.5, 48000}, {0.99, 96000}}), "");
+  EXPECT_EQ(ProgressOutput({{0.5, 24000}, {1.0, 48000}, {1.1, 60000}, {1.3, 96000}}),
+            "\rmurvane-render: rendering  50% (0:01 of 0:02)"
+            "\rmurvane-render: rendering 100% (0:02 of 0:02)\n");
+}
+
+}  // namespace
