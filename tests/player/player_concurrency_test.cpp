@@ -58,13 +58,20 @@ TEST(PlayerConcurrency, GuiSeeksPreviewsAndStopsWhileTheRenderLoopRuns) {
     last_measure = measure;
   };
   for (int round = 0; round < 20; ++round) {
-    for (int i = 0; i < 50; ++i) {
+    // The GUI's work goes on until the render loop has run whole render calls on the running
+    // clock. Fifty calls alone can take less time than the render thread's pause, and that
+    // pause begins just as the wait at the end of each round ends, so without this condition
+    // most rounds, and now and then all of them, would see no step at all.
+    const int64_t renders_at_start = renders.load();
+    const uint64_t ticks_at_start = play_ticks.written.load();
+    for (int i = 0; i < 50 || renders.load() < renders_at_start + 2; ++i) {
       SeekPlayPosition(*song, 16 * ((round + i) % 16));
       PreviewNote(36 + i % 24, i % TRACK_COUNT, 1000);
       DrainPlayTicks(play_ticks, hooks);
       std::this_thread::yield();
     }
     EXPECT_EQ(StopPlayTimer(), 1);
+    EXPECT_GT(play_ticks.written.load(), ticks_at_start) << "round " << round;
     ReleaseMelodyVoices();
     const int32_t stopped_at = LockedPlayStep();
     const uint64_t written = play_ticks.written.load();
