@@ -4,28 +4,18 @@
 
 #include "platform/audio/engine.h"
 #include "player/play_ticks.h"
+#include "song/event_list.h"
 #include "sound/drum_voice.h"
 #include "sound/melody_voice.h"
 
 PlayState play_state;
-
-namespace {
-
-const NoteEvent* FirstEventFrom(const Track& track, int32_t step) {
-  const NoteEvent* e = track.head;
-  while (e && e->pos < step)
-    e = e->next;
-  return e;
-}
-
-}  // namespace
 
 void SeekPlayPosition(const Song& song, int32_t step) {
   // The lists do not change while a seek can run, so the walk needs no lock; only the
   // hand-over to the play state does.
   const NoteEvent* cursors[TRACK_COUNT];
   for (int t = 0; t < TRACK_COUNT; ++t)
-    cursors[t] = FirstEventFrom(song.tracks[t], step);
+    cursors[t] = FirstEventAtOrAfter(song.tracks[t], step);
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
   for (int t = 0; t < TRACK_COUNT; ++t)
     play_state.next_event[t] = cursors[t];

@@ -6,13 +6,6 @@
 #include "player/play_state.h"
 #include "song/song.h"
 
-namespace {
-
-// Guarded by the engine mutex.
-uint32_t timer_period = 13;
-
-}  // namespace
-
 double FramesPerStep(uint32_t delay_ms) {
   return double(delay_ms) * MixRate() / 1000.0;
 }
@@ -27,7 +20,6 @@ int StartPlayTimer(uint32_t delay_ms) {
 
 int StartPlayTimer(const Song& song, uint32_t delay_ms) {
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
-  timer_period = delay_ms;
   if (delay_ms < 1) {
     StopStepClock();
     return 1;
@@ -48,9 +40,4 @@ int StopPlayTimer() {
 
 void PlayTimerProc(void* context) {
   PlayStep(*static_cast<const Song*>(context));
-}
-
-uint32_t TimerPeriod() {
-  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
-  return timer_period;
 }

@@ -27,6 +27,3 @@ void PlayTimerProc(void* context);
 
 // Frames of output per step of `delay_ms` milliseconds at the mix rate.
 double FramesPerStep(uint32_t delay_ms);
-
-// The step period in force (the delay of the last start; 13 before any).
-uint32_t TimerPeriod();

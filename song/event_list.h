@@ -1,5 +1,6 @@
 #pragma once
-// Small walks and links on one track's sorted event list, shared by the note and range edits.
+// Small walks and links on one track's sorted event list, shared by the note and range edits
+// and the sequencer's seek.
 // Every walk starts at the head or at a given event; nothing here allocates.
 
 #include <cstdint>

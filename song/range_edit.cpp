@@ -41,7 +41,6 @@ int CountFree(const NotePool& pool) {
   return n;
 }
 
-// What a copied event carries, relative to the start of the source range.
 // Links the sorted chain first..last into the list. The destination stretch has been
 // cleared, so every remaining event lies before `block_start` or after the chain.
 void SpliceChain(Track& track, NoteEvent* first, NoteEvent* last, int32_t block_start) {

@@ -328,8 +328,8 @@ std::vector<Waveform> MakeWaveforms() {
   return w;
 }
 
-// Removes the DC offset (except for the clean sine, which has none) and scales the peak to
-// 127, then rounds to signed 8-bit.
+// Removes the DC offset of every waveform (the clean sine has none to lose, so it keeps its
+// shape) and scales the peak to 127, then rounds to signed 8-bit.
 std::array<int8_t, LENGTH> Quantise8(const Cycle& c) {
   double mean = 0;
   for (double v : c)
