@@ -472,16 +472,39 @@ Picture Icon() {
 
 // The cursor: an arrow (white with a black outline) with a small eighth note beside it.
 // '#' black, '.' white, ' ' transparent.
+// clang-format off
 const std::vector<std::string> ARROW = {
-    "#           ", "##          ", "#.#         ", "#..#        ", "#...#       ",
-    "#....#      ", "#.....#     ", "#......#    ", "#.......#   ", "#........#  ",
-    "#.........# ", "#......#####", "#...#..#    ", "#..##..#    ", "#.#  #..#   ",
-    "##   #..#   ", "#     #..#  ", "      #..#  ", "       ##   ",
+    "#",
+    "##",
+    "#.#",
+    "#..#",
+    "#...#",
+    "#....#",
+    "#.....#",
+    "#......#",
+    "#.......#",
+    "#........#",
+    "#.....#####",
+    "#..#..#",
+    "#.# #..#",
+    "##  #..#",
+    "#    #..#",
+    "     #..#",
+    "      ##",
 };
 const std::vector<std::string> EIGHTH_NOTE = {
-    "   ##  ", "   # # ", "   #  #", "   #  #", "   #   ",
-    "   #   ", " ###   ", "####   ", "####   ", " ##    ",
+    "   ##  ",
+    "   # # ",
+    "   #  #",
+    "   #  #",
+    "   #   ",
+    "   #   ",
+    " ###   ",
+    "####   ",
+    "####   ",
+    " ##    ",
 };
+// clang-format on
 
 void Cursor(Picture& colour, Picture& mask) {
   // The arrow's tip is the hot spot.
@@ -494,7 +517,7 @@ void Cursor(Picture& colour, Picture& mask) {
       mask.Set(ax + int(i), ay + int(j), 1);
     }
   // The note in black, outlined in white so it shows on dark and light backgrounds.
-  const int nx = 14, ny = 14;
+  const int nx = 12, ny = 13;
   for (size_t j = 0; j < EIGHTH_NOTE.size(); j++)
     for (size_t i = 0; i < EIGHTH_NOTE[j].size(); i++) {
       if (EIGHTH_NOTE[j][i] == ' ') continue;
