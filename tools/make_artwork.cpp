@@ -326,6 +326,9 @@ const std::array<std::vector<std::string>, 10> DIGITS = {{
     {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "},
 }};
 
+const std::vector<std::string> LETTER_C = {" ####", "#    ", "#    ", "#    ",
+                                           "#    ", "#    ", " ####"};
+
 // ---- The sheets --------------------------------------------------------------------------------
 
 Picture MusicSheet() {
@@ -339,6 +342,8 @@ Picture MusicSheet() {
     if (semitone == 0) {
       p.Fill(0, top, 63, 12, KEY_C);
       p.Fill(BLACK_LENGTH, top - 6, 25, 6, KEY_C);  // the C front beside C sharp
+      // "C" before the octave digit that the editor puts at x 55 of this row: "C3", "C4", ...
+      p.Glyph(LETTER_C, 49, top + 2, INK);
     }
     if (IsBlackKey(semitone)) {
       p.Fill(BLACK_LENGTH, top + 5, 25, 1, KEY_EDGE);  // the gap between the two white fronts
