@@ -2,6 +2,7 @@
 // cut and remove, and the pan and volume lanes.
 
 #include "song/event_list.h"
+#include "song/playback_guard.h"
 #include "song/song.h"
 
 namespace {
@@ -77,6 +78,7 @@ int SetLaneValue(Song& song, int32_t pos, uint8_t value, uint8_t NoteEvent::*fie
 }  // namespace
 
 int Song::PlaceNote(int32_t pos, int key) {
+  if (!SongMayChange(*this, "PlaceNote")) return 0;
   Track* track = EditedTrack(*this);
   if (!track || key < 0 || key >= KEY_COUNT) return 0;
   NoteEvent* fresh = FindFreeNote(track->pool);
@@ -121,6 +123,7 @@ int Song::PlaceNote(int32_t pos, int key) {
 }
 
 int Song::CutNote(int32_t pos, int key) {
+  if (!SongMayChange(*this, "CutNote")) return 0;
   Track* track = EditedTrack(*this);
   if (!track || !track->head) return 0;
   NoteEvent* e = FirstEventAtOrAfter(*track, pos);
@@ -132,16 +135,19 @@ int Song::CutNote(int32_t pos, int key) {
 }
 
 int Song::SetPanEvent(int32_t pos, int pan) {
+  if (!SongMayChange(*this, "SetPanEvent")) return 0;
   if (pan < 0 || pan > PAN_MAX) return 0;
   return SetLaneValue(*this, pos, uint8_t(pan), &NoteEvent::pan);
 }
 
 int Song::SetVolumeEvent(int32_t pos, int volume) {
+  if (!SongMayChange(*this, "SetVolumeEvent")) return 0;
   if (volume < 0 || volume > VOLUME_MAX) return 0;
   return SetLaneValue(*this, pos, uint8_t(volume), &NoteEvent::volume);
 }
 
 int Song::RemoveEventAt(int32_t pos) {
+  if (!SongMayChange(*this, "RemoveEventAt")) return 0;
   Track* track = EditedTrack(*this);
   if (!track || !track->head) return 0;
   NoteEvent* e = FirstEventAtOrAfter(*track, pos);

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "song/event_list.h"
+#include "song/playback_guard.h"
 #include "song/song.h"
 
 namespace {
@@ -98,12 +99,14 @@ int Shift(Song& song, const ShiftSpec& shift, ShiftField which) {
 }  // namespace
 
 int Song::DeleteRange(const RangeSpec& range) {
+  if (!SongMayChange(*this, "DeleteRange")) return 0;
   Track* track = EditableTrack(*this, range.track);
   if (!track) return 0;
   return DeleteEvents(*track, range.from_pos, range.to_pos);
 }
 
 int Song::CopyRange(const CopySpec& copy) {
+  if (!SongMayChange(*this, "CopyRange")) return 0;
   const RangeSpec& src = copy.source;
   Track* source = EditableTrack(*this, src.track);
   Track* dest = EditableTrack(*this, copy.dest_track);
@@ -169,11 +172,14 @@ int Song::CopyRange(const CopySpec& copy) {
 }
 
 int Song::ShiftPan(const ShiftSpec& shift) {
+  if (!SongMayChange(*this, "ShiftPan")) return 0;
   return Shift(*this, shift, ShiftField::PAN);
 }
 int Song::ShiftKey(const ShiftSpec& shift) {
+  if (!SongMayChange(*this, "ShiftKey")) return 0;
   return Shift(*this, shift, ShiftField::KEY);
 }
 int Song::ShiftVolume(const ShiftSpec& shift) {
+  if (!SongMayChange(*this, "ShiftVolume")) return 0;
   return Shift(*this, shift, ShiftField::VOLUME);
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "song/playback_guard.h"
 #include "song/song_messages.h"
 
 Song the_song;
@@ -24,6 +25,7 @@ void FreeEvent(Track& track, NoteEvent* event) {
 }
 
 int Song::InitDefaults() {
+  if (!SongMayChange(*this, "InitDefaults")) return 0;
   current_track = 0;
   beats_per_bar = 4;
   steps_per_beat = 4;
@@ -50,6 +52,7 @@ void Song::GetSettings(SongSettings& out) const {
 }
 
 int Song::SetSettings(const SongSettings& in, SettingsMask mask) {
+  if (!SongMayChange(*this, "SetSettings")) return 0;
   if (mask & SETTINGS_GRID) {
     steps_per_beat = in.steps_per_beat;
     beats_per_bar = in.beats_per_bar;
@@ -84,6 +87,7 @@ int Song::SetSettings(const SongSettings& in, SettingsMask mask) {
 }
 
 int Song::AllocateNotes(uint16_t capacity) {
+  if (!SongMayChange(*this, "AllocateNotes")) return 0;
   for (Track& t : tracks) {
     t.settings.wave_index = 0;
     t.head = nullptr;
@@ -105,6 +109,7 @@ int Song::AllocateNotes(uint16_t capacity) {
 }
 
 void Song::ReleaseNotes() {
+  if (!SongMayChange(*this, "ReleaseNotes")) return;
   for (Track& t : tracks) {
     t.pool.entries.reset();
     t.pool.capacity = 0;

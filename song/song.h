@@ -98,6 +98,13 @@ struct ShiftSpec {
   uint8_t direction = 0;  // 0 = add, anything else = subtract
 };
 
+// Playback safety. While the step clock runs, the audio thread reads this song's lists and
+// settings (the sequencer's cursors point into the pools) and takes no lock that the edits
+// take: so nothing may change the song while it plays. The program keeps every path that
+// changes it (mouse edits, New, Open, the settings, wave and range dialogs) out of reach while
+// `play_state.playing` is set, and every entry point below that changes the song first asks
+// `SongMayChange` (song/playback_guard.h), which refuses, or aborts in the test programs, when
+// the `playback_running` hook says the clock runs. Reading the song is always allowed.
 struct Song {
   uint16_t wait_ms = 0;
   uint8_t beats_per_bar = 0;
@@ -120,7 +127,8 @@ struct Song {
 
   int StepsPerMeasure() const { return beats_per_bar * steps_per_beat; }
 
-  // Set-up, settings and pools.
+  // Set-up, settings and pools. Of the operations below, GetSettings, FindFreeNote, the counts
+  // and Save only read the song; every other one changes it and is refused while it plays.
   int InitDefaults();
   void GetSettings(SongSettings& out) const;
   int SetSettings(const SongSettings& in, SettingsMask mask);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "song/playback_guard.h"
 #include "song/safe_file.h"
 #include "song/song.h"
 #include "song/song_file_format.h"
@@ -173,6 +174,7 @@ SongFileCheck CheckSongFile(const uint8_t* data, size_t size, const Song& song,
 }
 
 int Song::Load() {
+  if (!SongMayChange(*this, "Load")) return 0;
   std::vector<uint8_t> bytes;
   if (!ReadFilePrefix(song_path, SONG_FILE_MAX_SIZE, bytes)) {
     ShowMessage(*this, MSG_FILE_ACCESS, CAPTION_LOAD);

@@ -28,4 +28,6 @@ struct SongHooks {
   std::function<void(const std::string& text, const std::string& caption)> message_box;
   // The event pools could not be allocated: the program cannot go on and must stop in order.
   std::function<void()> stop_program;
+  // True while the step clock runs and the audio thread reads the song (see song.h).
+  std::function<bool()> playback_running;
 };
