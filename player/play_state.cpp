@@ -10,9 +10,11 @@
 
 PlayState play_state;
 
-void SeekPlayPosition(const Song& song, int32_t step) {
-  // The lists do not change while a seek can run, so the walk needs no lock; only the
-  // hand-over to the play state does.
+namespace {
+
+// The lists do not change while a seek can run, so the walk needs no lock; only the
+// hand-over to the play state does.
+void MoveCursors(const Song& song, int32_t step, bool moved_by_user) {
   const NoteEvent* cursors[TRACK_COUNT];
   for (int t = 0; t < TRACK_COUNT; ++t)
     cursors[t] = FirstEventAtOrAfter(song.tracks[t], step);
@@ -20,6 +22,15 @@ void SeekPlayPosition(const Song& song, int32_t step) {
   for (int t = 0; t < TRACK_COUNT; ++t)
     play_state.next_event[t] = cursors[t];
   play_state.play_step = step;
+  // The read-out records still waiting tell of the old position; the loop's jump back is
+  // part of the play and keeps them.
+  if (moved_by_user) MarkPlayTicksStale(play_ticks);
+}
+
+}  // namespace
+
+void SeekPlayPosition(const Song& song, int32_t step) {
+  MoveCursors(song, step, true);
 }
 
 void PlayStep(const Song& song) {
@@ -61,7 +72,7 @@ void PlayStep(const Song& song) {
 
   ++ps.play_step;
   // Equality on purpose: playback started at or beyond the loop end never loops.
-  if (ps.play_step == song.loop_end) SeekPlayPosition(song, song.loop_start);
+  if (ps.play_step == song.loop_end) MoveCursors(song, song.loop_start, false);
 }
 
 void ReleaseMelodyVoices() {

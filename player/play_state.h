@@ -22,7 +22,8 @@ struct PlayState {
 extern PlayState play_state;
 
 // Points every track's cursor at its first event at or after `step` and makes `step` the
-// next one to play. Hold counts and voices are left alone. Takes the engine mutex.
+// next one to play. Hold counts and voices are left alone. The read-out records of steps
+// played before are stale from now on (the GUI skips them). Takes the engine mutex.
 void SeekPlayPosition(const Song& song, int32_t step);
 
 // Plays one step of `song`: the events on `play_step`, melody releases, the read-out and page

@@ -1,5 +1,7 @@
 #include "player/play_ticks.h"
 
+#include <cstdint>
+
 PlayTickRing play_ticks;
 PlayerHooks player_hooks;
 
@@ -28,10 +30,20 @@ void DiscardPlayTicks(PlayTickRing& ring) {
   ring.read.store(ring.written.load(std::memory_order_acquire), std::memory_order_release);
 }
 
-int DrainPlayTicks(PlayTickRing& ring, const PlayerHooks& hooks) {
+void MarkPlayTicksStale(PlayTickRing& ring) {
+  ring.stale_before.store(ring.written.load(std::memory_order_relaxed), std::memory_order_release);
+}
+
+int DrainPlayTicksHeardBy(PlayTickRing& ring, const PlayerHooks& hooks, int64_t heard_frame) {
   int handled = 0;
-  PlayTick tick;
-  while (PopPlayTick(ring, &tick)) {
+  for (;;) {
+    const uint64_t r = ring.read.load(std::memory_order_relaxed);
+    if (r == ring.written.load(std::memory_order_acquire)) break;
+    const PlayTick tick = ring.entries[r % PLAY_TICK_CAPACITY];
+    const bool stale = r < ring.stale_before.load(std::memory_order_acquire);
+    if (!stale && tick.frame > heard_frame) break;  // not heard yet: wait for it
+    ring.read.store(r + 1, std::memory_order_release);
+    if (stale) continue;
     if (hooks.show_play_position) hooks.show_play_position(tick.measure, tick.step);
     if (tick.turn_page && hooks.scroll_set_measure) hooks.scroll_set_measure(tick.measure);
     ++handled;
@@ -39,6 +51,6 @@ int DrainPlayTicks(PlayTickRing& ring, const PlayerHooks& hooks) {
   return handled;
 }
 
-int DrainPlayTicks() {
-  return DrainPlayTicks(play_ticks, player_hooks);
+int DrainPlayTicks(PlayTickRing& ring, const PlayerHooks& hooks) {
+  return DrainPlayTicksHeardBy(ring, hooks, INT64_MAX);
 }

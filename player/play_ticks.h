@@ -27,6 +27,10 @@ struct PlayTickRing {
   // Records the producer had to drop because the GUI fell a whole ring behind. Each record
   // carries the absolute position, so the read-out heals with the next one.
   alignas(64) std::atomic<uint64_t> dropped{0};
+  // Records numbered below this describe a play position that has since been moved (a seek
+  // by the user, a new play): the GUI skips them. Set under the engine mutex, so no step
+  // pushes a record in between.
+  alignas(64) std::atomic<uint64_t> stale_before{0};
 };
 
 // The ring the sequencer fills.
@@ -38,6 +42,8 @@ int PushPlayTick(PlayTickRing& ring, const PlayTick& tick);
 int PopPlayTick(PlayTickRing& ring, PlayTick* out);
 // Consumer side: forgets every record waiting (for example on stop).
 void DiscardPlayTicks(PlayTickRing& ring);
+// Any thread, with the engine mutex held: every record pushed so far is stale.
+void MarkPlayTicksStale(PlayTickRing& ring);
 
 // What the GUI does with a tick. An empty hook does nothing.
 struct PlayerHooks {
@@ -51,6 +57,10 @@ struct PlayerHooks {
 extern PlayerHooks player_hooks;
 
 // Consumer side: pops every waiting record in order and, for each, shows the read-out and
-// then turns the page if the record asks for it. Returns the number of records handled.
+// then turns the page if the record asks for it; stale records are skipped. Returns the
+// number of records shown.
 int DrainPlayTicks(PlayTickRing& ring, const PlayerHooks& hooks);
-int DrainPlayTicks();
+// The same, but only for records whose step has been heard: those whose frame is at most
+// `heard_frame`. The rest wait, so the read-out and the page follow the sound and do not run
+// the output's latency ahead of it.
+int DrainPlayTicksHeardBy(PlayTickRing& ring, const PlayerHooks& hooks, int64_t heard_frame);

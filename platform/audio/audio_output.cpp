@@ -29,6 +29,7 @@ std::atomic<int64_t> underruns{0};
 std::atomic<int64_t> callbacks{0};
 std::atomic<int64_t> device_errors{0};
 std::atomic<bool> device_failed{false};
+std::atomic<int64_t> latency_frames{0};
 
 // The pace watchdog of the device callback (touched only on the callback thread, and reset
 // before a stream starts). A device that is gone often makes its API return at once, and the
@@ -137,6 +138,25 @@ std::vector<RtAudio::Api> CandidateApis(AudioApiChoice choice) {
   return result;
 }
 
+// What the stream just opened holds between the render loop and the ear, in frames.
+int64_t OpenedLatency(RtAudio& audio, RtAudio::Api api, int rate, unsigned int frames,
+                      const RtAudio::StreamOptions& options) {
+  int64_t latency = int64_t(frames) * std::max(1u, options.numberOfBuffers);
+  if (api == RtAudio::LINUX_PULSE) {
+    const char* ms = std::getenv("PULSE_LATENCY_MSEC");
+    if (ms) latency = std::max<int64_t>(latency, std::atol(ms) * int64_t(rate) / 1000);
+  }
+#if MURVANE_RTAUDIO6
+  latency = std::max<int64_t>(latency, audio.getStreamLatency());
+#else
+  try {
+    latency = std::max<int64_t>(latency, audio.getStreamLatency());
+  } catch (...) {
+  }
+#endif
+  return latency;
+}
+
 // Opens and starts a stream on `api`'s default output; the device on success, else nullptr.
 std::unique_ptr<RtAudio> TryOpen(RtAudio::Api api, int rate, int latency_ms) {
   if (api == RtAudio::LINUX_PULSE) {
@@ -159,6 +179,7 @@ std::unique_ptr<RtAudio> TryOpen(RtAudio::Api api, int rate, int latency_ms) {
   if (audio->openStream(&parameters, nullptr, RTAUDIO_SINT16, static_cast<unsigned int>(rate),
                         &frames, &RenderCallback, nullptr, &options) != RTAUDIO_NO_ERROR)
     return nullptr;
+  latency_frames = OpenedLatency(*audio, api, rate, frames, options);
   if (audio->startStream() != RTAUDIO_NO_ERROR) {
     audio->closeStream();
     return nullptr;
@@ -174,6 +195,7 @@ std::unique_ptr<RtAudio> TryOpen(RtAudio::Api api, int rate, int latency_ms) {
     parameters.nChannels = 2;
     audio->openStream(&parameters, nullptr, RTAUDIO_SINT16, static_cast<unsigned int>(rate),
                       &frames, &RenderCallback, nullptr, &options, &QuietErrorCallback);
+    latency_frames = OpenedLatency(*audio, api, rate, frames, options);
     try {
       audio->startStream();
     } catch (...) {
@@ -226,6 +248,7 @@ int OpenAudioOutput(const AudioOutputOptions& options) {
       return 1;
     }
   }
+  latency_frames = 0;
   if (!options.null_fallback) return 0;
   StartNullOutput();
   running_kind = AudioOutputKind::NULL_OUTPUT;
@@ -236,6 +259,7 @@ int OpenAudioOutput(const AudioOutputOptions& options) {
 void CloseAudioOutput() {
   CloseDevice();
   StopNullOutput();
+  latency_frames = 0;
   running_kind = AudioOutputKind::NONE;
   api_name = "none";
 }
@@ -251,4 +275,12 @@ int64_t AudioOutputUnderruns() {
 }
 int64_t AudioOutputCallbacks() {
   return callbacks.load();
+}
+
+int64_t AudioOutputLatencyFrames() {
+  return running_kind == AudioOutputKind::DEVICE ? latency_frames.load() : 0;
+}
+
+int64_t AudioOutputHeardFrame() {
+  return std::max<int64_t>(0, RenderedFrames() - AudioOutputLatencyFrames());
 }

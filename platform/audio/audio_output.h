@@ -34,6 +34,14 @@ const char* AudioOutputApiName();
 int64_t AudioOutputUnderruns();
 int64_t AudioOutputCallbacks();
 
+// The output's clock. The latency is what the stream was opened for, in frames: the sound
+// server's buffer for PulseAudio (RtAudio reports 0 there), else the device's buffers, or
+// RtAudio's own figure where it is larger; 0 for the null output and with no output.
+int64_t AudioOutputLatencyFrames();
+// The frame being heard now: frames rendered minus the latency (within about one buffer, as
+// the render loop moves a buffer at a time). Any thread.
+int64_t AudioOutputHeardFrame();
+
 // The null output alone (used by OpenAudioOutput as the fallback).
 int StartNullOutput();
 void StopNullOutput();

@@ -94,6 +94,9 @@ TEST(NullOutputTest, OutputWithoutAnyDeviceFallsBackToTheNullOutputOrADevice) {
   ASSERT_EQ(OpenAudioOutput(), 1);
   AudioOutputKind kind = RunningAudioOutput();
   EXPECT_NE(kind, AudioOutputKind::NONE);
+  if (kind == AudioOutputKind::NULL_OUTPUT) {
+    EXPECT_EQ(AudioOutputLatencyFrames(), 0);
+  }
   const int64_t before = RenderedFrames();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_GT(RenderedFrames(), before);
@@ -235,6 +238,16 @@ TEST(PulseOutputTest, PlaysANoteInRealTimeWithoutUnderruns) {
   PlayTone();
   PaceLog log;
   double pace = MeasurePace(log);
+  // RtAudio reports no latency for PulseAudio; the output knows what it opened the stream for
+  // (about 20 ms), and its clock runs that far behind the frames rendered.
+  const int64_t latency = AudioOutputLatencyFrames();
+  EXPECT_GE(latency, 48000 * 15 / 1000);
+  EXPECT_LE(latency, 48000 * 200 / 1000);
+  const int64_t rendered_before = RenderedFrames();
+  const int64_t heard = AudioOutputHeardFrame();
+  EXPECT_GE(heard, rendered_before - latency);
+  EXPECT_LE(heard, RenderedFrames() - latency);
+
   int64_t underruns = AudioOutputUnderruns();
   int64_t callbacks = AudioOutputCallbacks();
   CloseAudioOutput();

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/audio/engine.h"
+#include "player/play_state.h"
 
 namespace {
 
@@ -80,6 +85,65 @@ TEST(PlayTicks, DiscardForgetsWaitingTicks) {
   PushPlayTick(*ring, Tick(4, 4));
   ASSERT_EQ(PopPlayTick(*ring, &out), 1);
   EXPECT_EQ(out.measure, 4);
+}
+
+std::vector<std::string> Drained(PlayTickRing& ring, int64_t heard_frame) {
+  std::vector<std::string> calls;
+  PlayerHooks hooks;
+  hooks.show_play_position = [&](int m, int s) {
+    calls.push_back(std::to_string(m) + ":" + std::to_string(s));
+  };
+  hooks.scroll_set_measure = [&](int m) { calls.push_back("page " + std::to_string(m)); };
+  DrainPlayTicksHeardBy(ring, hooks, heard_frame);
+  return calls;
+}
+
+using Calls = std::vector<std::string>;
+
+TEST(PlayTicks, ARecordWaitsUntilItsStepIsHeard) {
+  auto ring = std::make_unique<PlayTickRing>();
+  PushPlayTick(*ring, Tick(1, 15));    // frame 1015
+  PushPlayTick(*ring, Tick(2, 0, 1));  // frame 2000, with the page turn
+  PushPlayTick(*ring, Tick(2, 1));     // frame 2001
+  EXPECT_EQ(Drained(*ring, 1014), Calls{});
+  EXPECT_EQ(Drained(*ring, 1015), Calls{"1:15"});
+  EXPECT_EQ(Drained(*ring, 2000), (Calls{"2:0", "page 2"}));
+  EXPECT_EQ(Drained(*ring, 1999), Calls{});
+  EXPECT_EQ(Drained(*ring, 5000), Calls{"2:1"});
+}
+
+TEST(PlayTicks, RecordsMadeBeforeTheGuiMovedThePositionAreSkipped) {
+  auto ring = std::make_unique<PlayTickRing>();
+  PushPlayTick(*ring, Tick(1, 0, 1));
+  PushPlayTick(*ring, Tick(1, 1));
+  MarkPlayTicksStale(*ring);
+  PushPlayTick(*ring, Tick(7, 0, 1));
+  // Stale records go even before they are due; the new one waits for its frame.
+  EXPECT_EQ(Drained(*ring, 0), Calls{});
+  EXPECT_EQ(Drained(*ring, 7000), (Calls{"7:0", "page 7"}));
+}
+
+TEST(PlayTicks, ASeekMakesEarlierRecordsStaleButTheLoopJumpDoesNot) {
+  auto song = std::make_unique<Song>();
+  song->beats_per_bar = 1;
+  song->steps_per_beat = 2;
+  song->loop_start = 0;
+  song->loop_end = 3;
+  DiscardPlayTicks(play_ticks);
+  SeekPlayPosition(*song, 0);
+  {
+    std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+    for (int i = 0; i < 4; ++i)
+      PlayStep(*song);  // steps 0, 1, 2, then 0 again after the loop jump
+  }
+  EXPECT_EQ(Drained(play_ticks, INT64_MAX),
+            (Calls{"0:0", "page 0", "0:1", "1:0", "0:0", "page 0"}));
+  {
+    std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+    PlayStep(*song);
+  }
+  SeekPlayPosition(*song, 2);  // as a scroll does while the song plays
+  EXPECT_EQ(Drained(play_ticks, INT64_MAX), Calls{});
 }
 
 // A producer and a consumer on two threads: every tick arrives once, whole and in order, or

@@ -84,7 +84,13 @@ TEST(PlayerConcurrency, GuiSeeksPreviewsAndStopsWhileTheRenderLoopRuns) {
     DrainPlayTicks(play_ticks, hooks);
     ASSERT_EQ(StartPlayTimer(*song, 1), 1);
   }
+  // The seeks above make the records of the steps before them stale; steps played after the
+  // last seek reach the read-out.
+  const int64_t target = renders.load() + 20;
+  while (renders.load() < target)
+    std::this_thread::yield();
   StopPlayTimer();
+  DrainPlayTicks(play_ticks, hooks);
   done.store(true);
   audio.join();
   ReleaseMelodyVoices();
