@@ -162,9 +162,15 @@ bool QuitRequested() {
 void ReleaseResources() {
   if (resources_released) return;
   resources_released = true;
+  StopSequencer();  // no step may run while the voices and the note pools go
   ShutDownSound();
   the_song.ReleaseNotes();
   DeleteViewSurfaces();
+}
+
+void EnableBothPanels(bool enable) {
+  EnableWindow(player_panel, enable);
+  EnableWindow(track_panel, enable);
 }
 
 void RedrawEditingArea() {

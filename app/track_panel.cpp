@@ -1,7 +1,45 @@
-// Not written yet: the panel shows and does nothing on commands.
+// The track panel: one button per track chooses the track the editor shows and edits (and
+// sounds it briefly); it shows the song's wait and the edited track.
 
 #include "app/screens.h"
+#include "app/shell.h"
+#include "song/song.h"
+#include "sound/note_preview.h"
 
-int TrackPanelProc(WindowHandle, int event, int, int) {
-  return event == DLG_INIT ? 1 : 0;
+const int track_button_ids[TRACK_COUNT] = {
+    1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021,  // "0" .. "7"
+    1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030,  // "⑧" .. "⑮"
+};
+
+namespace {
+
+constexpr int PREVIEW_KEY = 36;            // octave 3, first semitone
+constexpr int NEUTRAL_FREQ_ADJUST = 1000;  // whatever the track's own adjustment
+
+void ChooseTrack(WindowHandle panel, int track) {
+  // The sequencer never reads the edited track, so this is safe while the song plays.
+  the_song.current_track = static_cast<int8_t>(track);
+  PreviewNote(PREVIEW_KEY, track, NEUTRAL_FREQ_ADJUST);
+  SetItemNumber(panel, TRACK_CURRENT_ID, track);
+  RedrawEditingArea();
+}
+
+}  // namespace
+
+int TrackPanelProc(WindowHandle panel, int event, int id, int) {
+  if (event == DLG_INIT) {
+    SongSettings settings;
+    the_song.GetSettings(settings);
+    SetItemNumber(panel, TRACK_WAIT_ID, settings.wait_ms);
+    SetItemNumber(panel, TRACK_CURRENT_ID, the_song.current_track);
+    return 1;
+  }
+  if (event != DLG_COMMAND) return 0;
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    if (id == track_button_ids[t]) {
+      ChooseTrack(panel, t);
+      break;
+    }
+  }
+  return 1;  // every command, matched or not
 }

@@ -3,8 +3,15 @@
 
 #include "app/wiring.h"
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include "app/screens.h"
 #include "app/shell.h"
+#include "platform/audio/audio_output.h"
+#include "platform/audio/engine.h"
+#include "platform/audio/mixer.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"
@@ -27,6 +34,20 @@ namespace {
 
 // How often the GUI takes the sequencer's read-out records.
 constexpr int READOUT_INTERVAL_MS = 10;
+// At shut-down, how long a released melody note may take to end (a pass of the lowest octave
+// is 31 ms).
+constexpr int SILENCE_POLL_MS = 5;
+constexpr int SILENCE_WAIT_POLLS = 20;
+
+bool MelodyVoicesSounding() {
+  if (RunningAudioOutput() != AudioOutputKind::DEVICE) return false;  // nobody hears it
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  for (const MelodyVoice& v : melody_voices)
+    for (const auto& octave : v.buffers)
+      for (const SoundBuffer* b : octave)
+        if (b && GetSoundBufferState(b).playing) return true;
+  return false;
+}
 
 void ShowPlayPosition(int measure, int step) {
   SetItemNumber(player_panel, PLAYER_MEASURE_ID, measure);
@@ -53,6 +74,8 @@ void ConnectSongHooks() {
   h.load_drum_wave = [](int drum, int wave) { return LoadDrumSampleIndex(wave, drum); };
   h.preview_note = PreviewNote;
   h.seek_play_position = [](int step) { SeekPlayPosition(the_song, step); };
+  // The song must not change while the audio thread plays it.
+  h.playback_running = [] { return StepClockRunning() != 0; };
   h.scroll_set_measure = ScrollSetMeasure;
   h.build_grid_strips = BuildGridStrips;
 }
@@ -107,15 +130,20 @@ void EditorVScroll(int action, int position) {
 }
 
 void ConnectPlayerReadout() {
-  // The sequencer hands each step's position over from the audio thread; the GUI takes them
-  // here, writes the read-out and turns the page.
+  // The sequencer hands each step's position over from the audio thread; the GUI takes each
+  // one once its step is heard (the output's latency after it was rendered), writes the
+  // read-out and turns the page.
   player_hooks.show_play_position = ShowPlayPosition;
   player_hooks.scroll_set_measure = ScrollSetMeasure;
-  StartRepeatingTimer(main_window, READOUT_INTERVAL_MS, [] { DrainPlayTicks(); });
+  StartRepeatingTimer(main_window, READOUT_INTERVAL_MS, [] {
+    DrainPlayTicksHeardBy(play_ticks, player_hooks, AudioOutputHeardFrame());
+  });
 }
 
 void StopSequencer() {
   StopPlayTimer();
+  // No note is left held: each melody voice ends its current pass.
+  ReleaseMelodyVoices();
 }
 
 void SeekSequencerStart() {
@@ -127,6 +155,10 @@ void ScrollViewToStart() {
 }
 
 void ShutDownSound() {
+  // Let the released notes end their passes (a few ms) rather than cutting them off with a
+  // click when the device closes; drum samples are cut after that.
+  for (int i = 0; i < SILENCE_WAIT_POLLS && MelodyVoicesSounding(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(SILENCE_POLL_MS));
   SoundShutdown();
 }
 

@@ -101,8 +101,8 @@ TEST_F(MainWindow, MenuDialogsRunModallyAndDisableOnlyThePanelsTheyShould) {
       {CMD_RANGE_VOLUME, "範囲ボリューム変更", true, Qt::Key_Escape},
       {CMD_RANGE_TRANSPOSE, "トランスポート変更", true, Qt::Key_Escape},
       {CMD_RANGE_DELETE, "範囲消去", true, Qt::Key_Escape},
-      {CMD_NOTES_REMAINING, "使用音譜数", true, Qt::Key_Return},
-      {CMD_MEMO, "メモ", true, Qt::Key_Return},
+      {CMD_NOTES_REMAINING, "使用音譜数", false, Qt::Key_Return},
+      {CMD_MEMO, "メモ", false, Qt::Key_Return},
   };
   for (const auto& d : dialogs) {
     std::string seen;
@@ -124,8 +124,8 @@ TEST_F(MainWindow, MenuDialogsRunModallyAndDisableOnlyThePanelsTheyShould) {
     EXPECT_EQ(seen, d.caption);
     EXPECT_TRUE(menu_blocked) << d.caption;
     EXPECT_EQ(panel_usable, d.track_panel_usable) << d.caption;
-    EXPECT_TRUE(IsWindowEnabled(track_panel)) << d.caption;
     EXPECT_EQ(ActiveModalDialog(), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(player_panel) && IsWindowEnabled(track_panel)) << d.caption;
   }
   EXPECT_TRUE(asked.empty());
 }
