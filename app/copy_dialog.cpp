@@ -74,19 +74,5 @@ void RunCopy(WindowHandle dialog) {
 }  // namespace
 
 int CopyDialogProc(WindowHandle dialog, int event, int id, int) {
-  if (event == DLG_INIT) {
-    FillCopyDialog(dialog);
-    OpenRangeDialog();
-    return 1;
-  }
-  if (event != DLG_COMMAND) return 0;
-  if (id == ID_OK) {
-    RunCopy(dialog);
-    return 1;
-  }
-  if (id == ID_CANCEL) {
-    CloseRangeDialog(dialog);
-    return 1;
-  }
-  return 0;
+  return RangeDialogEvent(dialog, event, id, FillCopyDialog, RunCopy);
 }

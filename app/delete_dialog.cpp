@@ -33,24 +33,14 @@ void RunDelete(WindowHandle dialog) {
   RedrawEditingArea();
 }
 
+void FillDeleteDialog(WindowHandle dialog) {
+  SetItemNumber(dialog, DELETE_TRACK_ID, the_song.current_track);
+  SetItemText(dialog, DELETE_FROM_ID, "0");
+  SetItemText(dialog, DELETE_TO_ID, "0");
+}
+
 }  // namespace
 
 int DeleteDialogProc(WindowHandle dialog, int event, int id, int) {
-  if (event == DLG_INIT) {
-    OpenRangeDialog();
-    SetItemNumber(dialog, DELETE_TRACK_ID, the_song.current_track);
-    SetItemText(dialog, DELETE_FROM_ID, "0");
-    SetItemText(dialog, DELETE_TO_ID, "0");
-    return 1;
-  }
-  if (event != DLG_COMMAND) return 0;
-  if (id == ID_OK) {
-    RunDelete(dialog);
-    return 1;
-  }
-  if (id == ID_CANCEL) {
-    CloseRangeDialog(dialog);
-    return 1;
-  }
-  return 0;
+  return RangeDialogEvent(dialog, event, id, FillDeleteDialog, RunDelete);
 }

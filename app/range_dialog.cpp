@@ -14,13 +14,24 @@ bool IsTrackNumber(long track) {
   return track >= 0 && track < TRACK_COUNT;
 }
 
-void OpenRangeDialog() {
-  EnableWindow(player_panel, false);
-}
-
-void CloseRangeDialog(WindowHandle dialog) {
-  EndDialog(dialog, 0);
-  EnableWindow(player_panel, true);
+int RangeDialogEvent(WindowHandle dialog, int event, int id, void (*fill)(WindowHandle dialog),
+                     const std::function<void(WindowHandle dialog)>& go) {
+  if (event == DLG_INIT) {
+    fill(dialog);
+    EnableWindow(player_panel, false);
+    return 1;
+  }
+  if (event != DLG_COMMAND) return 0;
+  if (id == ID_OK) {
+    go(dialog);
+    return 1;
+  }
+  if (id == ID_CANCEL) {
+    EndDialog(dialog, 0);
+    EnableWindow(player_panel, true);
+    return 1;
+  }
+  return 0;
 }
 
 namespace {
@@ -65,19 +76,6 @@ void RunShift(const ShiftDialogKind& kind, WindowHandle dialog) {
 }  // namespace
 
 int ShiftDialogEvent(const ShiftDialogKind& kind, WindowHandle dialog, int event, int id) {
-  if (event == DLG_INIT) {
-    FillShiftDialog(dialog);
-    OpenRangeDialog();
-    return 1;
-  }
-  if (event != DLG_COMMAND) return 0;
-  if (id == ID_OK) {
-    RunShift(kind, dialog);
-    return 1;
-  }
-  if (id == ID_CANCEL) {
-    CloseRangeDialog(dialog);
-    return 1;
-  }
-  return 0;
+  return RangeDialogEvent(dialog, event, id, FillShiftDialog,
+                          [&kind](WindowHandle d) { RunShift(kind, d); });
 }

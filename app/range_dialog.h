@@ -3,6 +3,8 @@
 // player panel is disabled while one is open; the track panel stays usable), and the one
 // algorithm of the three shift dialogs (pan, key, volume).
 
+#include <functional>
+
 #include "platform/ui/window_system.h"
 #include "song/song.h"
 
@@ -10,10 +12,11 @@
 long ReadRangeField(WindowHandle dialog, int id);
 bool IsTrackNumber(long track);
 
-// Disables the player panel.
-void OpenRangeDialog();
-// "Exit!" and Esc: ends the dialog and enables the player panel again.
-void CloseRangeDialog(WindowHandle dialog);
+// The procedure the five share: on opening `fill` writes the fields and the player panel is
+// disabled; "Go!" (and Enter) runs `go` and the dialog stays open; "Exit!" (and Esc) ends it
+// and enables the player panel again.
+int RangeDialogEvent(WindowHandle dialog, int event, int id, void (*fill)(WindowHandle dialog),
+                     const std::function<void(WindowHandle dialog)>& go);
 
 // One shift dialog: the caption of its error boxes, the song's operation and its report.
 struct ShiftDialogKind {
