@@ -40,7 +40,3 @@ struct Screen {
 std::span<const Screen> AllScreens();
 // The procedure of a template, or nullptr.
 DialogProc ProcedureOf(const DialogTemplate& tpl);
-
-// A dialog whose own procedure is not written yet: it opens, and closes on Enter and (only
-// where it has a cancel button) on Esc.
-int StandInDialogProc(WindowHandle dialog, int event, int id, int code);

@@ -185,13 +185,3 @@ DialogProc ProcedureOf(const DialogTemplate& tpl) {
   }
   return nullptr;
 }
-
-int StandInDialogProc(WindowHandle dialog, int event, int id, int) {
-  if (event == DLG_INIT) return 1;
-  if (event == DLG_COMMAND &&
-      (id == ID_OK || (id == ID_CANCEL && DialogItem(dialog, ID_CANCEL) != nullptr))) {
-    EndDialog(dialog, 0);
-    return 1;
-  }
-  return 0;
-}
