@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QThread>
+#include <QtMath>
 #include <QTimer>
 #include <optional>
 #include <vector>
@@ -56,7 +57,9 @@ class Canvas : public QWidget {
     if (events_.paint) events_.paint(painter);
   }
   void mousePressEvent(QMouseEvent* e) override {
-    press_point = e->position().toPoint();
+    // The px under the pointer: where a platform reports a fraction of a px, rounding down
+    // keeps the px the pointer is in.
+    press_point = QPoint(qFloor(e->position().x()), qFloor(e->position().y()));
     if (e->button() == Qt::LeftButton && events_.left_button)
       events_.left_button();
     else if (e->button() == Qt::RightButton && events_.right_button)
