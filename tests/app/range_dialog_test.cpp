@@ -122,6 +122,22 @@ TEST_F(RangeDialog, DeleteTakesMeasuresFromUpToButNotIncludingTo) {
   }
 }
 
+TEST_F(RangeDialog, ATrackChosenInTheTrackPanelMeanwhileChangesNeitherTheFieldsNorTheEdit) {
+  PlaceNotes(2, {20});
+  PlaceNotes(5, {20});
+  the_song.current_track = 2;
+  InDialog(CMD_RANGE_DELETE, [&](WindowHandle dlg) {
+    TypeAll(dlg, {{DELETE_FROM_ID, "1"}, {DELETE_TO_ID, "2"}});
+    Press(track_panel, 1019);  // the track panel's "5"
+    EXPECT_EQ(the_song.current_track, 5);
+    EXPECT_EQ(Text(dlg, DELETE_TRACK_ID), "2");
+    Press(dlg, ID_OK);
+    Press(dlg, ID_CANCEL);
+  });
+  EXPECT_TRUE(Events(2).empty());
+  EXPECT_EQ(Events(5).size(), 1u);
+}
+
 TEST_F(RangeDialog, CopyChecksItsFieldsInOrderAndReportsWhatItCopiedInSteps) {
   const std::string COPY = "Erorr(Copy)|";
   const struct {
