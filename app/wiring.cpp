@@ -4,7 +4,9 @@
 #include "app/wiring.h"
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "app/screens.h"
@@ -91,9 +93,13 @@ void CreateViewSurfaces() {
 
 void StartSound() {
   // The device, or the null output when there is none, so the step clock runs either way; a
-  // missing "Wave.dat" leaves the melody tracks silent. Neither stops the start-up.
+  // missing "Wave.dat" leaves the melody tracks silent. Neither stops the start-up, but a
+  // user who started the program from a terminal learns why the melodies are silent.
   SoundInit();
-  LoadWaveTable();
+  std::string looked_in;
+  if (!LoadWaveTable(&looked_in))
+    std::fprintf(stderr, "%s not found (looked for %s); the melody tracks stay silent\n",
+                 WAVE_FILE_NAME, looked_in.c_str());
 }
 
 void StartScrollState() {

@@ -37,7 +37,7 @@ int LoadWaveTableFrom(const std::string& path) {
   return 1;
 }
 
-int LoadWaveTable() {
+int LoadWaveTable(std::string* looked_in) {
   std::vector<std::string> candidates = {WAVE_FILE_NAME};
   std::string folder = ExecutableFolder();
   if (!folder.empty()) {
@@ -51,10 +51,10 @@ int LoadWaveTable() {
 #endif
   for (const std::string& path : candidates)
     if (LoadWaveTableFrom(path)) return 1;
-  std::string looked;
-  for (const std::string& path : candidates)
-    looked += (looked.empty() ? "" : ", ") + path;
-  std::fprintf(stderr, "%s not found (looked for %s); the melody tracks stay silent\n",
-               WAVE_FILE_NAME, looked.c_str());
+  if (looked_in) {
+    looked_in->clear();
+    for (const std::string& path : candidates)
+      *looked_in += (looked_in->empty() ? "" : ", ") + path;
+  }
   return 0;
 }

@@ -19,8 +19,8 @@ extern WaveTable wave_table;
 // Reads "Wave.dat" from the current directory, else beside the executable, else from
 // share/murvane beside the executable's folder (an installed program, wherever its prefix is),
 // else from the data directory fixed when the program was built. 1 if a file was read; 0 if
-// none could be opened, with one line on stderr saying where it looked (the table is then
-// silence). A shorter file fills only what it holds; the rest stays silent.
-int LoadWaveTable();
+// none could be opened (the table is then silence), with the paths tried, comma-separated, in
+// `looked_in` when given. A shorter file fills only what it holds; the rest stays silent.
+int LoadWaveTable(std::string* looked_in = nullptr);
 // The same from one path.
 int LoadWaveTableFrom(const std::string& path);
