@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "song/song.h"
+#include "song/song_file_format.h"
 #include "tests/song/list_invariants.h"
 
 namespace {
@@ -38,6 +39,9 @@ struct RangeEditTest : EditFixture {
       EXPECT_EQ(ListOf(song, 1), c.after1);
       EXPECT_TRUE(calls.empty()) << "range edits neither sound nor redraw";
       ExpectSoundSong(song);
+      const std::vector<uint8_t> saved = EncodeSongFile(song);
+      EXPECT_EQ(CheckSongFile(saved.data(), saved.size(), song, nullptr), SongFileCheck::OK)
+          << "the song as saved must open again";
     }
   }
 };
@@ -71,6 +75,14 @@ TEST_F(RangeEditTest, DeleteRangeFreesEveryEventInsideTheInclusiveRange) {
        1,
        {PanAt(20, 4)},
        {}},
+      {"ending exactly on the head",
+       THREE,
+       {},
+       Delete(0, -5, 0),
+       1,
+       {Note(10, 41, 3), PanAt(20, 4)},
+       {}},
+      {"the head's step alone", THREE, {}, Delete(0, 0, 0), 1, {Note(10, 41, 3), PanAt(20, 4)}, {}},
       {"between two events: nothing, but 1", THREE, {}, Delete(0, 11, 19), 1, THREE, {}},
       {"reversed range: nothing, but 1", THREE, {}, Delete(0, 15, 5), 1, THREE, {}},
       {"after the last event: 0", THREE, {}, Delete(0, 21, 30), 0, THREE, {}},
@@ -116,6 +128,21 @@ TEST_F(RangeEditTest, CopyRangeRepeatsTheSpanAndClearsExactlyTheBlock) {
        SOURCE,
        {Note(30, 50, 10), Note(32, 40, 4, 100, 2), PanAt(40, 11), Note(48, 40, 4, 100, 2),
         PanAt(56, 11), Note(64, 40, 4, 100, 2), PanAt(72, 11), Note(80, 52, 1)}},
+      {"the block ends on the destination's first event, which it clears",
+       SOURCE,
+       {VolumeAt(79, 1), Note(90, 52, 1)},
+       Copy(0, 0, 15, 1, 32, 3),
+       1,
+       SOURCE,
+       {Note(32, 40, 4, 100, 2), PanAt(40, 11), Note(48, 40, 4, 100, 2), PanAt(56, 11),
+        Note(64, 40, 4, 100, 2), PanAt(72, 11), Note(90, 52, 1)}},
+      {"a one-step block on the destination's only event",
+       SOURCE,
+       {Note(5, 50, 1)},
+       Copy(0, 0, 0, 1, 5, 1),
+       1,
+       SOURCE,
+       {Note(5, 40, 4, 100, 2)}},
       {"in front of the head",
        SOURCE,
        {Note(100, 50, 1)},
@@ -278,13 +305,31 @@ TEST_F(RangeEditTest, CopyRangeChecksTheDestinationPoolBeforeItClearsAnything) {
 
 TEST_F(RangeEditTest, CopyRangeOnAFullPoolReusesTheEntriesOfTheBlock) {
   Allocate(4);
+  const Events full = {Note(0, 40, 1), Note(1, 41, 1), Note(2, 42, 1), Note(3, 43, 1)};
+  const Events full_later = {Note(10, 40, 1), Note(11, 41, 1), Note(12, 42, 1), Note(13, 43, 1)};
   Run({{"the clear frees the two entries the copy needs",
-        {Note(0, 40, 1), Note(1, 41, 1), Note(2, 42, 1), Note(3, 43, 1)},
+        full,
         {},
         Copy(0, 0, 1, 0, 2, 1),
         1,
         {Note(0, 40, 1), Note(1, 41, 1), Note(2, 40, 1), Note(3, 41, 1)},
-        {}}});
+        {}},
+       // The source holds every entry of its pool: the snapshot must take all of them.
+       {"every entry of a full pool onto another track",
+        full,
+        {},
+        Copy(0, 0, 3, 1, 10, 1),
+        1,
+        full,
+        full_later},
+       {"every entry of a full pool over a full track's every entry",
+        full,
+        {Note(10, 50, 1), Note(11, 51, 1), Note(12, 52, 1), Note(13, 53, 1)},
+        Copy(0, 0, 3, 1, 10, 1),
+        1,
+        full,
+        full_later},
+       {"every entry of a full pool onto itself", full, {}, Copy(0, 0, 3, 0, 0, 1), 1, full, {}}});
 }
 
 // A pool of 10000 with 9990 entries in use and nothing in the block: a copy that needs 20
