@@ -149,6 +149,45 @@ TEST_F(MixerTest, InterpolatesLinearlyBetweenSamples) {
     EXPECT_NEAR(out[2 * i], expected[i] * top, 1.0) << i;
 }
 
+// Whatever made the pass the last one, its last sample fades to silence, never towards the
+// first sample (which here is loud, so the two differ).
+TEST_F(MixerTest, TheLastPassOfABufferRampsFromItsLastSampleToSilence) {
+  struct Case {
+    const char* name;
+    void (*start)(SoundBuffer*);
+  };
+  const Case cases[] = {
+      {"played once", [](SoundBuffer* b) { PlaySoundBuffer(b, 0); }},
+      {"a loop told to play once in its first pass",
+       [](SoundBuffer* b) {
+         PlaySoundBuffer(b, 1);
+         PlaySoundBuffer(b, 0);
+       }},
+      {"a loop with a run-out scheduled in its first pass",
+       [](SoundBuffer* b) {
+         PlaySoundBuffer(b, 1);
+         ScheduleSoundBufferRunOut(b, RenderedFrames() + 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PcmFormat format;
+    format.samples_per_second = 12000;  // four output frames per sample
+    SoundBuffer* buffer = CreateSoundBuffer(format, 2);
+    const uint8_t samples[] = {255, 192};
+    WriteSoundBuffer(buffer, samples, 2);
+    c.start(buffer);
+    std::vector<int16_t> out = Render(12);
+    const double unit = MASTER_GAIN * 32767.0;
+    const double expected[] = {0.9921875, 0.869140625, 0.74609375, 0.623046875, 0.5, 0.375,
+                               0.25,      0.125,       0,          0,           0,   0};
+    for (int i = 0; i < 12; i++)
+      EXPECT_NEAR(out[2 * i], expected[i] * unit, 2.0) << i;
+    EXPECT_FALSE(GetSoundBufferState(buffer).playing);
+    ReleaseSoundBuffer(buffer);
+  }
+}
+
 TEST_F(MixerTest, ALoopInterpolatesFromItsLastSampleBackToItsFirst) {
   PcmFormat format;
   format.samples_per_second = 12000;

@@ -29,6 +29,33 @@ TEST_F(MelodyVoiceTest, PitchSetsEveryBufferFromTheOctaveAndSemitoneTables) {
   EXPECT_EQ(BufferState(3, 3, 0).frequency, melody_format.samples_per_second);
 }
 
+// One key in each octave, each on another semitone: the buffer of the key's octave has the
+// octave's length, plays at the octave's rate, and sounds an octave above the one below.
+TEST_F(MelodyVoiceTest, OneKeyOfEveryOctaveSoundsAtItsOctavesRateAndPitch) {
+  struct Case {
+    int key;
+    uint32_t length;
+    int32_t rate;
+    double hz;
+  } cases[] = {
+      {9, 256, 14080, 55.0},   {12, 256, 16704, 65.25}, {28, 128, 21056, 164.5},
+      {43, 128, 50048, 391.0}, {49, 64, 35584, 556.0},  {71, 32, 63232, 1976.0},
+      {77, 16, 44672, 2792.0}, {94, 8, 59648, 7456.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    SoundShutdown();
+    SetUp();
+    MelodyControl(static_cast<uint8_t>(c.key), MELODY_NOTE_ON, 0, 1000);
+    const SoundBufferState s = BufferState(0, c.key / 12, 0);
+    EXPECT_TRUE(s.playing);
+    EXPECT_EQ(s.length, c.length);
+    EXPECT_EQ(s.frequency, c.rate);
+    const StereoRender r = Render(48000);
+    EXPECT_NEAR(MeasureFrequency(r.left, 48000), c.hz, c.hz * 1e-3);
+  }
+}
+
 TEST_F(MelodyVoiceTest, Key45SoundsAt440HzInTheMixedOutput) {
   MelodyControl(45, MELODY_NOTE_ON, 0, 1000);
   for (int copy = 0; copy < 2; copy++)
@@ -84,6 +111,10 @@ TEST_F(MelodyVoiceTest, EveryRowOfTheModeTable) {
     for (auto [octave, copy, playing, looping] : c.buffers) {
       SoundBufferState s = BufferState(1, octave, copy);
       EXPECT_EQ(s.playing, playing) << "octave " << octave << " copy " << copy;
+      // A buffer that does not play waits at its start (stop rewinds), so it starts whole.
+      if (!playing) {
+        EXPECT_EQ(s.position, 0u) << "octave " << octave << " copy " << copy;
+      }
       if (playing || !looping) {
         EXPECT_EQ(s.looping, looping) << "octave " << octave;
       }
