@@ -14,9 +14,12 @@
 
 #include "app/shell.h"
 #include "platform/audio/audio_output.h"
+#include "platform/ui/surface.h"
 #include "player/play_state.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"
+#include "view/bitmaps.h"
+#include "view/redraw.h"
 
 namespace {
 
@@ -284,6 +287,39 @@ TEST_F(FileCommands, OpenOfAValidFileLoadsIt) {
   EXPECT_EQ(the_song.wait_ms, 200);
   EXPECT_EQ(the_song.song_path, song);
   EXPECT_EQ(GetItemText(track_panel, TRACK_WAIT_ID, 16), "200");
+}
+
+std::vector<uint32_t> BackBufferPixels() {
+  std::vector<uint32_t> p;
+  for (int y = 0; y < CLIENT_HEIGHT; ++y)
+    for (int x = 0; x < CLIENT_WIDTH; ++x)
+      p.push_back(SurfacePixel(back_buffer, x, y));
+  return p;
+}
+
+// The load rebuilds the grid strips after it has moved the view, so only the redraw at the
+// end of Open shows the loaded song on its own grid.
+TEST_F(FileCommands, OpenRedrawsTheEditorWithTheLoadedSong) {
+  SongSettings s;
+  the_song.GetSettings(s);
+  s.beats_per_bar = 3;
+  s.steps_per_beat = 2;
+  the_song.SetSettings(s, SETTINGS_GRID);
+  ASSERT_EQ(the_song.PlaceNote(0, 40), 1);
+  ASSERT_EQ(the_song.PlaceNote(5, 52), 1);
+  the_song.song_path = Path("waltz.mrv");
+  ASSERT_EQ(the_song.Save(), 1);
+  Answer({{1, ""}});
+  MainWindowCommand(CMD_NEW);
+  const std::vector<uint32_t> new_song = BackBufferPixels();
+
+  Answer({{1, Path("waltz.mrv")}});
+  MainWindowCommand(CMD_OPEN);
+  ASSERT_EQ(the_song.steps_per_beat, 2);
+  const std::vector<uint32_t> opened = BackBufferPixels();
+  EXPECT_FALSE(opened == new_song);
+  RedrawEditor();
+  EXPECT_TRUE(BackBufferPixels() == opened) << "Open left a picture of the song before";
 }
 
 TEST_F(FileCommands, OpenOfAFileThatIsNoSongShowsTheLoadMessageOwnedByTheMainWindow) {
