@@ -15,6 +15,7 @@
 #include "player/play_ticks.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"
+#include "tests/view/view_fixture.h"
 #include "view/bitmaps.h"
 #include "view/scroll.h"
 
@@ -76,6 +77,19 @@ class Editor : public ShellTest {
     return p;
   }
 };
+
+TEST_F(Editor, StartUpDrawsTheEditorFromTheProgramsSheetsAndItsGrid) {
+  // The sheets are loaded and the strips built (by the song's first settings) before the
+  // first redraw: keyboard, a measure, a beat and a plain step column, the lane band.
+  const Placed shown[] = {
+      {0, 0, SHEET_MUSIC, {0, 0, 55, 144}},   {64, 12, SHEET_MUSIC, {64, 12, 80, 144}},
+      {96, 0, SHEET_MUSIC, RECT_GRID_STEP},   {128, 0, SHEET_MUSIC, RECT_GRID_BEAT},
+      {0, 288, SHEET_PAN, RECT_KEYBOARD},     {128, 288, SHEET_PAN, RECT_GRID_BEAT},
+      {64, 276, SHEET_NOTE, RECT_LOOP_START}, {80, 0, SHEET_NUMBER, RECT_DIGIT_TOP[0]},
+  };
+  for (const Placed& p : shown)
+    ExpectPlaced(p, "start-up");
+}
 
 TEST_F(Editor, EachZoneOfTheCanvasMakesItsEdit) {
   const struct {
