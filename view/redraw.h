@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "view/geometry.h"
+
 // Redraws the whole back buffer, each step over what the ones before left: the roll and lane
 // backgrounds, the loop markers, the notes, the keyboard, the labels, the lane labels.
 void RedrawEditor();
@@ -16,5 +18,5 @@ void DrawLabels(int measure, int steps_per_measure, int key_offset);
 
 // The x of step `pos` when `first_step` stands at the grid's left edge.
 constexpr int64_t StepX(int64_t pos, int64_t first_step) {
-  return 64 + 16 * (pos - first_step);
+  return GRID_LEFT + STEP_WIDTH * (pos - first_step);
 }

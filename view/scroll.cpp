@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "song/song.h"
 #include "view/geometry.h"
@@ -16,19 +17,19 @@ WindowHandle MainWindow() {
   return AttachedViewWindows().main_window;
 }
 
-// The new value for a scroll code; codes 6 and more keep `value`.
+// The new value for a scroll action; the others keep `value`.
 int32_t Scrolled(int32_t value, int code, int position, int32_t page, int32_t maximum) {
   switch (code) {
-    case SCROLL_CODE_LINE_BACK:
+    case SCROLL_LINE_BACK:
       return std::max(value - 1, 0);
-    case SCROLL_CODE_LINE_FORWARD:
+    case SCROLL_LINE_FORWARD:
       return std::min(value + 1, maximum);
-    case SCROLL_CODE_PAGE_BACK:
+    case SCROLL_PAGE_BACK:
       return std::max(value - page, 0);
-    case SCROLL_CODE_PAGE_FORWARD:
+    case SCROLL_PAGE_FORWARD:
       return std::min(value + page, maximum);
-    case SCROLL_CODE_THUMB_POSITION:
-    case SCROLL_CODE_THUMB_TRACK:
+    case SCROLL_THUMB_POSITION:
+    case SCROLL_THUMB_TRACK:
       return std::clamp<int32_t>(position, 0, maximum);
     default:
       return value;

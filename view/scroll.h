@@ -15,15 +15,6 @@ constexpr int32_t KEY_OFFSET_MAX = 72;
 constexpr int32_t KEY_OFFSET_START = 48;  // keys 47 down to 24 in view
 constexpr int32_t KEY_PAGE = 6;           // keys a page of the vertical bar moves
 
-// Scroll codes, as the frame window's scroll actions deliver them (platform/ui/frame_window.h).
-constexpr int SCROLL_CODE_LINE_BACK = 0;
-constexpr int SCROLL_CODE_LINE_FORWARD = 1;
-constexpr int SCROLL_CODE_PAGE_BACK = 2;
-constexpr int SCROLL_CODE_PAGE_FORWARD = 3;
-constexpr int SCROLL_CODE_THUMB_POSITION = 4;
-constexpr int SCROLL_CODE_THUMB_TRACK = 5;
-// 6 and more (to start, to end, end of an action, anything else) leave the position as it is.
-
 // The view position now.
 ScrollState ScrollGet();
 // Gives both scroll bars their ranges and the vertical one its page, and sets the first
@@ -32,6 +23,10 @@ int ScrollInit();
 // Shows measure `m` (at most 256) at the left edge, moves the horizontal thumb and redraws.
 // Neither seeks nor writes the read-out.
 void ScrollSetMeasure(int m);
+
+// The scroll codes are the frame window's scroll actions (platform/ui/frame_window.h): line
+// back 0 and forward 1, page back 2 and forward 3, thumb position 4 and thumb track 5 (with
+// `position`); to start, to end, the end of an action and any other code leave the position.
 
 // A horizontal scroll action: the new measure, the read-out (measure, step 0), the play
 // position at the measure's first step (also while playing), the thumb and the redraw.

@@ -1,7 +1,5 @@
 #include "view/view_windows.h"
 
-#include "view/geometry.h"
-
 namespace {
 ViewWindows view_windows;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/ui/window_system.h"
+#include "view/geometry.h"
 
 struct ViewWindows {
   WindowHandle main_window = nullptr;
@@ -17,5 +18,4 @@ void AttachViewWindows(ViewWindows windows);
 const ViewWindows& AttachedViewWindows();
 
 // Schedules a repaint of `rect` of the main window's client area.
-struct SpriteRect;
 void InvalidateView(const SpriteRect& rect);

@@ -26,7 +26,7 @@ class Scroll : public ViewTest {
 TEST_F(Scroll, StartsAtMeasure0WithKeys47To24) {
   the_song.PlaceNote(0, 40);
   ScrollSetMeasure(9);
-  OnVScroll(SCROLL_CODE_LINE_FORWARD, 0);
+  OnVScroll(SCROLL_LINE_FORWARD, 0);
   EXPECT_EQ(ScrollInit(), 1);
   EXPECT_EQ(ScrollGet().measure, 0);
   EXPECT_EQ(ScrollGet().key_offset, 48);
@@ -80,7 +80,7 @@ TEST_F(Scroll, EveryVerticalCodeMovesTheRollOnly) {
   ScrollSetMeasure(2);
   for (const auto& c : cases) {
     const std::string name = "code " + std::to_string(c.code) + " from " + std::to_string(c.from);
-    OnVScroll(SCROLL_CODE_THUMB_POSITION, c.from);
+    OnVScroll(SCROLL_THUMB_POSITION, c.from);
     play_state.play_step = -1;
     OnVScroll(c.code, c.position);
     EXPECT_EQ(ScrollGet().key_offset, c.to) << name;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/frame_window.h"
 #include "song/song.h"
 #include "view/bitmaps.h"
 #include "view/grid_strips.h"
@@ -141,7 +142,7 @@ class ViewTest : public ::testing::Test {
   }
   static void ShowView(int measure, int key_offset) {
     ScrollSetMeasure(measure);
-    OnVScroll(SCROLL_CODE_THUMB_POSITION, key_offset);
+    OnVScroll(SCROLL_THUMB_POSITION, key_offset);
   }
   static void SetGrid(int beats_per_bar, int steps_per_beat) {
     SongSettings s;
