@@ -214,7 +214,10 @@ TEST(IncludeLayers, EveryIncludeOfTheCodeStaysWithinTheLayersTheTableAllows) {
   const std::map<std::string, std::string> code = RepositoryCode(root);
   ASSERT_TRUE(code.count("song/song.h")) << "the scan found none of the code";
   const std::vector<std::string> faults = IncludeFaults(table, code);
-  EXPECT_TRUE(faults.empty()) << Joined(faults);
+  EXPECT_TRUE(faults.empty())
+      << "ARCHITECTURE.md's layer table does not allow these; change the code, or give the "
+         "folder its row (folder, target, holds, uses) and name what it uses:"
+      << Joined(faults);
 }
 
 // The rules on a small table of their own, so that a table or a check that accepted too
