@@ -112,15 +112,15 @@ constexpr ControlTemplate COPY_CONTROLS[] = {
     {EDIT, 1026, "", 8, 24, 12, 12, NUM},          {EDIT, 1027, "", 28, 24, 16, 12, NUM},
     {EDIT, 1028, "", 48, 24, 12, 12, NUM},         {TEXT, NO_ID, "Track", 8, 12, 16, 8, 0},
     {TEXT, NO_ID, "Meas", 28, 12, 16, 8, 0},       {TEXT, NO_ID, "Beat", 48, 12, 16, 8, 0},
-    {EDIT, 1020, "", 68, 24, 16, 12, NUM},         {EDIT, 1021, "", 88, 24, 12, 12, NUM},
-    {TEXT, NO_ID, "Meas", 68, 12, 16, 8, 0},       {TEXT, NO_ID, "Beat", 88, 12, 16, 8, 0},
-    {TEXT, NO_ID, "～", 60, 28, 8, 12, 0},         {EDIT, 1005, "", 9, 65, 12, 12, NUM},
+    {EDIT, 1020, "", 70, 24, 16, 12, NUM},         {EDIT, 1021, "", 90, 24, 12, 12, NUM},
+    {TEXT, NO_ID, "Meas", 70, 12, 16, 8, 0},       {TEXT, NO_ID, "Beat", 90, 12, 16, 8, 0},
+    {TEXT, NO_ID, "～", 61, 28, 8, 12, 0},         {EDIT, 1005, "", 9, 65, 12, 12, NUM},
     {EDIT, 1022, "", 29, 65, 16, 12, NUM},         {EDIT, 1023, "", 49, 65, 12, 12, NUM},
     {EDIT, 1025, "", 88, 63, 12, 12, NUM},         {TEXT, NO_ID, "回数", 72, 65, 15, 8, 0},
     {GROUP, NO_ID, "コピー元", 4, 4, 104, 36, 0},  {GROUP, NO_ID, "コピー先", 4, 44, 64, 37, 0},
     {TEXT, NO_ID, "Track", 9, 53, 16, 8, 0},       {TEXT, NO_ID, "Meas", 29, 53, 16, 8, 0},
     {TEXT, NO_ID, "Beat", 49, 53, 16, 8, 0},       {TEXT, NO_ID, "：", 20, 25, 8, 12, 0},
-    {TEXT, NO_ID, "：", 20, 68, 8, 12, 0},
+    {TEXT, NO_ID, "：", 21, 68, 8, 12, 0},
 };
 
 // The three range shifts share one layout; only the static "値" moves.
@@ -214,30 +214,30 @@ constexpr ControlTemplate PLAYER_CONTROLS[] = {
     {EDIT, 1006, "", 31, 3, 16, 12, READ_OUT}, {TEXT, NO_ID, "Meas", 12, 5, 16, 8, 0},
 };
 
-// The track panel.
+// The track panel: one button per track, wide enough for the circled numbers.
 constexpr ControlTemplate TRACK_CONTROLS[] = {
-    {BUTTON, 1014, "0", 32, 4, 6, 12, 0},
-    {BUTTON, 1015, "1", 40, 4, 6, 12, 0},
-    {BUTTON, 1016, "2", 48, 4, 6, 12, 0},
-    {BUTTON, 1017, "3", 56, 4, 6, 12, 0},
-    {BUTTON, 1018, "4", 64, 4, 6, 12, 0},
-    {BUTTON, 1019, "5", 72, 4, 6, 12, 0},
-    {BUTTON, 1020, "6", 80, 4, 6, 12, 0},
-    {BUTTON, 1021, "7", 88, 4, 6, 12, 0},
-    {BUTTON, 1023, "⑧", 32, 16, 6, 12, 0},
-    {BUTTON, 1024, "⑨", 40, 16, 6, 12, 0},
-    {BUTTON, 1025, "⑩", 48, 16, 6, 12, 0},
-    {BUTTON, 1026, "⑪", 56, 16, 6, 12, 0},
-    {BUTTON, 1027, "⑫", 64, 16, 6, 12, 0},
-    {BUTTON, 1028, "⑬", 72, 16, 6, 12, 0},
-    {BUTTON, 1029, "⑭", 80, 16, 6, 12, 0},
-    {BUTTON, 1030, "⑮", 88, 16, 6, 12, 0},
-    {TEXT, NO_ID, "Melody", 8, 6, 22, 8, 0},
-    {TEXT, NO_ID, "Drams", 8, 17, 21, 8, 0},
-    {EDIT, 1004, "", 112, 3, 16, 12, READ_OUT_RIGHT},
-    {EDIT, 1005, "", 112, 15, 16, 12, READ_OUT_RIGHT},
-    {TEXT, NO_ID, "Tr", 101, 17, 8, 12, 0},
-    {TEXT, NO_ID, "Wait", 97, 5, 12, 12, 0},
+    {BUTTON, 1014, "0", 30, 4, 10, 12, 0},
+    {BUTTON, 1015, "1", 41, 4, 10, 12, 0},
+    {BUTTON, 1016, "2", 52, 4, 10, 12, 0},
+    {BUTTON, 1017, "3", 63, 4, 10, 12, 0},
+    {BUTTON, 1018, "4", 74, 4, 10, 12, 0},
+    {BUTTON, 1019, "5", 85, 4, 10, 12, 0},
+    {BUTTON, 1020, "6", 96, 4, 10, 12, 0},
+    {BUTTON, 1021, "7", 107, 4, 10, 12, 0},
+    {BUTTON, 1023, "⑧", 30, 16, 10, 12, 0},
+    {BUTTON, 1024, "⑨", 41, 16, 10, 12, 0},
+    {BUTTON, 1025, "⑩", 52, 16, 10, 12, 0},
+    {BUTTON, 1026, "⑪", 63, 16, 10, 12, 0},
+    {BUTTON, 1027, "⑫", 74, 16, 10, 12, 0},
+    {BUTTON, 1028, "⑬", 85, 16, 10, 12, 0},
+    {BUTTON, 1029, "⑭", 96, 16, 10, 12, 0},
+    {BUTTON, 1030, "⑮", 107, 16, 10, 12, 0},
+    {TEXT, NO_ID, "Melody", 4, 6, 24, 8, 0},
+    {TEXT, NO_ID, "Drams", 4, 17, 24, 8, 0},
+    {EDIT, 1004, "", 137, 3, 18, 12, READ_OUT_RIGHT},
+    {EDIT, 1005, "", 137, 15, 18, 12, READ_OUT_RIGHT},
+    {TEXT, NO_ID, "Tr", 127, 17, 8, 12, 0},
+    {TEXT, NO_ID, "Wait", 120, 5, 15, 12, 0},
 };
 
 }  // namespace
@@ -262,7 +262,7 @@ const DialogTemplate DLGMEMO = {"DLGMEMO", "メモ",        0,    0, 87,
                                 63,        MODAL_CENTRED, FONT, 9, MEMO_CONTROLS};
 const DialogTemplate PLAYER = {"PLAYER", "プレイヤー", 320,  180, 75,
                                35,       PANEL,        FONT, 9,   PLAYER_CONTROLS};
-const DialogTemplate TRACK = {"TRACK", "編集トラック", 260,  238, 134,
+const DialogTemplate TRACK = {"TRACK", "編集トラック", 235,  238, 159,
                               31,      PANEL,          FONT, 9,   TRACK_CONTROLS};
 
 std::span<const DialogTemplate* const> AllDialogTemplates() {

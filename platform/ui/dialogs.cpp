@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <algorithm>
@@ -25,7 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ui/frame_window.h"
+#include "platform/ui/dialog_layout.h"
 #include "platform/ui/ui_font.h"
 #include "platform/ui/window_system.h"
 
@@ -123,25 +122,6 @@ std::vector<QPointer<TemplateDialog>>& ModalStack() {
   return stack;
 }
 
-// Dialog units to pixels for one font, the way the classic dialog manager scales them.
-struct DialogUnits {
-  int base_x = 6, base_y = 13;
-  int X(int du) const { return (du * base_x + 2) / 4; }
-  int Y(int du) const { return (du * base_y + 4) / 8; }
-};
-
-DialogUnits UnitsFor(const QFont& font) {
-  QFontMetrics fm(font);
-  static const QString letters =
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  DialogUnits u;
-  u.base_x = (fm.horizontalAdvance(letters) / 26 + 1) / 2;
-  u.base_y = fm.height();
-  if (u.base_x < 1) u.base_x = 1;
-  if (u.base_y < 1) u.base_y = 1;
-  return u;
-}
-
 QWidget* BuildControl(TemplateDialog* dlg, const ControlTemplate& c, QButtonGroup** radio_group) {
   const QString text = QString::fromUtf8(c.text ? c.text : "");
   QWidget* w = nullptr;
@@ -221,39 +201,17 @@ TemplateDialog* BuildDialog(const DialogTemplate& tpl, QWidget* owner, DialogPro
   auto* dlg = new TemplateDialog(tpl, owner, proc);
   dlg->setObjectName(QString::fromUtf8(tpl.name));
   dlg->setWindowTitle(QString::fromUtf8(tpl.caption));
-  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (tpl.style & DS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  dlg->setWindowFlags(flags);
+  dlg->setWindowFlags(WindowFlagsFor(tpl.style));
   dlg->setModal(false);
   dlg->setFont(DialogFont(tpl.font_face, tpl.font_points));
-  // Template sizes are tight: keep Qt's padding from hiding the texts.
-  dlg->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; min-width: 0px; }"));
+  dlg->setStyleSheet(DialogStyleSheet(dlg->font()));
 
-  const DialogUnits u = UnitsFor(dlg->font());
   QButtonGroup* radio_group = nullptr;
-  std::vector<QWidget*> group_boxes;
-  for (const ControlTemplate& c : tpl.controls) {
-    QWidget* w = BuildControl(dlg, c, &radio_group);
-    int width = u.X(c.width);
-    // A static text may run past its box rather than lose its last letters.
-    if (c.kind == ControlKind::STATIC_TEXT) width = std::max(width, w->sizeHint().width());
-    w->setGeometry(u.X(c.x), u.Y(c.y), width, u.Y(c.height));
-    if (c.kind == ControlKind::GROUP_BOX) group_boxes.push_back(w);
-  }
-  // A group box only frames its neighbours: keep it beneath them.
-  for (QWidget* g : group_boxes)
-    g->lower();
-  dlg->setFixedSize(u.X(tpl.width), u.Y(tpl.height));
-
-  if (tpl.style & DS_CENTRE) {
-    if (QScreen* s = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
-      QRect area = s->availableGeometry();
-      dlg->move(area.center() - QPoint(dlg->width() / 2, dlg->height() / 2));
-    }
-  } else if (owner) {
-    QWidget* client = FrameCanvas(owner) ? FrameCanvas(owner) : owner;
-    dlg->move(client->mapToGlobal(QPoint(u.X(tpl.x), u.Y(tpl.y))));
-  }
+  std::vector<QWidget*> controls;
+  for (const ControlTemplate& c : tpl.controls)
+    controls.push_back(BuildControl(dlg, c, &radio_group));
+  LayOutDialog(dlg, tpl, controls);
+  PlaceDialog(dlg, tpl, owner);
   return dlg;
 }
 

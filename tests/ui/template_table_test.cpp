@@ -112,11 +112,13 @@ const Row DLGCOPY_ROWS[] = {
     {TEXT, -1, "Track", 8, 12, 16, 8},
     {TEXT, -1, "Meas", 28, 12, 16, 8},
     {TEXT, -1, "Beat", 48, 12, 16, 8},
-    {EDIT, 1020, "", 68, 24, 16, 12},
-    {EDIT, 1021, "", 88, 24, 12, 12},
-    {TEXT, -1, "Meas", 68, 12, 16, 8},
-    {TEXT, -1, "Beat", 88, 12, 16, 8},
-    {TEXT, -1, "～", 60, 28, 8, 12},
+    // The range's end and the "～" before it stand a little further right than first drawn,
+    // so the "～" keeps clear of the boxes on both sides.
+    {EDIT, 1020, "", 70, 24, 16, 12},
+    {EDIT, 1021, "", 90, 24, 12, 12},
+    {TEXT, -1, "Meas", 70, 12, 16, 8},
+    {TEXT, -1, "Beat", 90, 12, 16, 8},
+    {TEXT, -1, "～", 61, 28, 8, 12},
     {EDIT, 1005, "", 9, 65, 12, 12},
     {EDIT, 1022, "", 29, 65, 16, 12},
     {EDIT, 1023, "", 49, 65, 12, 12},
@@ -128,7 +130,7 @@ const Row DLGCOPY_ROWS[] = {
     {TEXT, -1, "Meas", 29, 53, 16, 8},
     {TEXT, -1, "Beat", 49, 53, 16, 8},
     {TEXT, -1, "：", 20, 25, 8, 12},
-    {TEXT, -1, "：", 20, 68, 8, 12},
+    {TEXT, -1, "：", 21, 68, 8, 12},  // clear of the destination track box
 };
 const Row SHIFT_ROWS[] = {
     {DEFAULT_BUTTON, 1, "Go!", 8, 64, 32, 14}, {BUTTON, 2, "Exit!", 44, 64, 32, 14},
@@ -145,18 +147,20 @@ const Row PLAYER_ROWS[] = {
     {BUTTON, 1017, "始め", 3, 19, 20, 12},  {EDIT, 1005, "", 51, 3, 16, 12},
     {EDIT, 1006, "", 31, 3, 16, 12},        {TEXT, -1, "Meas", 12, 5, 16, 8},
 };
+// The track panel's buttons are wide enough for the circled numbers of the Japanese font, so
+// the panel is wider and sits further left than it was first drawn.
 const Row TRACK_ROWS[] = {
-    {BUTTON, 1014, "0", 32, 4, 6, 12},  {BUTTON, 1015, "1", 40, 4, 6, 12},
-    {BUTTON, 1016, "2", 48, 4, 6, 12},  {BUTTON, 1017, "3", 56, 4, 6, 12},
-    {BUTTON, 1018, "4", 64, 4, 6, 12},  {BUTTON, 1019, "5", 72, 4, 6, 12},
-    {BUTTON, 1020, "6", 80, 4, 6, 12},  {BUTTON, 1021, "7", 88, 4, 6, 12},
-    {BUTTON, 1023, "⑧", 32, 16, 6, 12}, {BUTTON, 1024, "⑨", 40, 16, 6, 12},
-    {BUTTON, 1025, "⑩", 48, 16, 6, 12}, {BUTTON, 1026, "⑪", 56, 16, 6, 12},
-    {BUTTON, 1027, "⑫", 64, 16, 6, 12}, {BUTTON, 1028, "⑬", 72, 16, 6, 12},
-    {BUTTON, 1029, "⑭", 80, 16, 6, 12}, {BUTTON, 1030, "⑮", 88, 16, 6, 12},
-    {TEXT, -1, "Melody", 8, 6, 22, 8},  {TEXT, -1, "Drams", 8, 17, 21, 8},
-    {EDIT, 1004, "", 112, 3, 16, 12},   {EDIT, 1005, "", 112, 15, 16, 12},
-    {TEXT, -1, "Tr", 101, 17, 8, 12},   {TEXT, -1, "Wait", 97, 5, 12, 12},
+    {BUTTON, 1014, "0", 30, 4, 10, 12},  {BUTTON, 1015, "1", 41, 4, 10, 12},
+    {BUTTON, 1016, "2", 52, 4, 10, 12},  {BUTTON, 1017, "3", 63, 4, 10, 12},
+    {BUTTON, 1018, "4", 74, 4, 10, 12},  {BUTTON, 1019, "5", 85, 4, 10, 12},
+    {BUTTON, 1020, "6", 96, 4, 10, 12},  {BUTTON, 1021, "7", 107, 4, 10, 12},
+    {BUTTON, 1023, "⑧", 30, 16, 10, 12}, {BUTTON, 1024, "⑨", 41, 16, 10, 12},
+    {BUTTON, 1025, "⑩", 52, 16, 10, 12}, {BUTTON, 1026, "⑪", 63, 16, 10, 12},
+    {BUTTON, 1027, "⑫", 74, 16, 10, 12}, {BUTTON, 1028, "⑬", 85, 16, 10, 12},
+    {BUTTON, 1029, "⑭", 96, 16, 10, 12}, {BUTTON, 1030, "⑮", 107, 16, 10, 12},
+    {TEXT, -1, "Melody", 4, 6, 24, 8},   {TEXT, -1, "Drams", 4, 17, 24, 8},
+    {EDIT, 1004, "", 137, 3, 18, 12},    {EDIT, 1005, "", 137, 15, 18, 12},
+    {TEXT, -1, "Tr", 127, 17, 8, 12},    {TEXT, -1, "Wait", 120, 5, 15, 12},
 };
 const Row DLGUSED_ROWS[] = {
     {DEFAULT_BUTTON, 1, "Ok!", 60, 120, 56, 14},
@@ -265,7 +269,7 @@ TEST(Templates, EveryDialogMatchesItsTable) {
       {&DLGTRANS, SHIFT_ROWS, "トランスポート変更", 86, 83, 8, 33},
       {&DLGVOLUME, SHIFT_ROWS, "範囲ボリューム変更", 86, 83, 8, 34},
       {&PLAYER, PLAYER_ROWS, "プレイヤー", 75, 35},
-      {&TRACK, TRACK_ROWS, "編集トラック", 134, 31},
+      {&TRACK, TRACK_ROWS, "編集トラック", 159, 31},
       {&DLGUSED, DLGUSED_ROWS, "使用音譜数", 175, 139},
       {&DLGMEMO, DLGMEMO_ROWS, "メモ", 87, 63},
   };
@@ -287,7 +291,7 @@ TEST(Templates, WindowStylesAndPlacement) {
   }
   EXPECT_EQ(PLAYER.x, 320);
   EXPECT_EQ(PLAYER.y, 180);
-  EXPECT_EQ(TRACK.x, 260);
+  EXPECT_EQ(TRACK.x, 235);
   EXPECT_EQ(TRACK.y, 238);
   EXPECT_EQ(FindDialogTemplate("NOSUCH"), nullptr);
 }

@@ -1,0 +1,267 @@
+// The layout of every panel and dialog as built with the Japanese dialog font: texts fit their
+// controls, controls keep clear of each other and of the window's edges, group boxes frame what
+// they hold, and the two panels sit inside the editor above its scroll bar.
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <string>
+#include <vector>
+
+#include "platform/ui/frame_window.h"
+#include "platform/ui/window_system.h"
+#include "resources/templates.h"
+
+namespace {
+
+// Clear space kept between a text and anything beside it, and inside a group's frame lines.
+constexpr int TEXT_GAP = 2;
+constexpr int GAP = 1;
+// Clear space between any control and the edge of its window.
+constexpr int EDGE_MARGIN = 4;
+// Room a window manager takes around a panel: a title bar and a thin border on each side (the
+// openbox theme here uses 20 px and 1 px).
+constexpr int TITLE_BAR = 24;
+constexpr int BORDER = 1;
+
+std::string Name(const QWidget* w) {
+  QString text;
+  if (auto* l = qobject_cast<const QLabel*>(w)) text = l->text();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) text = b->text();
+  if (auto* g = qobject_cast<const QGroupBox*>(w)) text = g->title();
+  return std::string(w->metaObject()->className()) + " \"" + text.toStdString() + "\" id " +
+         std::to_string(w->property("control_id").toInt());
+}
+
+std::string Where(const QRect& r) {
+  return QStringLiteral("(%1,%2 %3x%4)")
+      .arg(r.x())
+      .arg(r.y())
+      .arg(r.width())
+      .arg(r.height())
+      .toStdString();
+}
+
+// Where the frame line and the title of a group box are drawn, in the group box's coordinates.
+QStyleOptionGroupBox GroupOption(const QGroupBox* g) {
+  QStyleOptionGroupBox opt;
+  opt.initFrom(g);
+  opt.text = g->title();
+  opt.lineWidth = 1;
+  opt.textAlignment = g->alignment();
+  opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  return opt;
+}
+QRect GroupFrame(const QGroupBox* g) {
+  const QStyleOptionGroupBox opt = GroupOption(g);
+  return g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, g);
+}
+QRect GroupTitle(const QGroupBox* g) {
+  const QStyleOptionGroupBox opt = GroupOption(g);
+  return g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+}
+
+// Where a static text's letters are drawn within its parent: from the label's top left, one
+// line of the label's font.
+QRect InkRect(const QLabel* l) {
+  const QFontMetrics fm(l->font());
+  const QRect ink = fm.tightBoundingRect(l->text());
+  const QPoint origin = l->mapToParent(l->contentsRect().topLeft()) + QPoint(0, fm.ascent());
+  return ink.translated(origin);
+}
+
+// The rectangle a control occupies: a static text its letters, every other control itself.
+QRect Occupied(const QWidget* w) {
+  if (auto* l = qobject_cast<const QLabel*>(w)) return InkRect(l);
+  return w->geometry();
+}
+
+// The room a button leaves for its text.
+QRect ButtonTextRoom(const QAbstractButton* b) {
+  QStyleOptionButton opt;
+  opt.initFrom(b);
+  opt.text = b->text();
+  if (qobject_cast<const QRadioButton*>(b))
+    return b->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, b);
+  return b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+}
+
+std::vector<QWidget*> Controls(QWidget* dialog) {
+  const QList<QWidget*> list = dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  return {list.begin(), list.end()};
+}
+
+// Every way the dialog's layout fails, one line each.
+std::vector<std::string> LayoutFaults(QWidget* dialog) {
+  std::vector<std::string> faults;
+  auto fault = [&](const std::string& s) { faults.push_back(s); };
+  const std::vector<QWidget*> controls = Controls(dialog);
+
+  for (QWidget* w : controls) {
+    const QFontMetrics fm(w->font());
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+      const QRect box = l->geometry();
+      if (fm.horizontalAdvance(l->text()) > box.width() || fm.height() > box.height())
+        fault(Name(w) + " text is cut: needs " + std::to_string(fm.horizontalAdvance(l->text())) +
+              "x" + std::to_string(fm.height()) + ", has " + Where(box));
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      // The text, centred, keeps a pixel clear of the button's frame on each side.
+      const QRect room = ButtonTextRoom(b);
+      const QRect ink = fm.tightBoundingRect(b->text());
+      if (ink.width() + 2 > room.width() || ink.height() + 2 > room.height())
+        fault(Name(w) + " text is cut: needs " + std::to_string(fm.horizontalAdvance(b->text())) +
+              "x" + std::to_string(fm.height()) + ", has " + Where(room));
+    } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+      const QRect frame = GroupFrame(g), title = GroupTitle(g);
+      if (title.width() < fm.horizontalAdvance(g->title())) fault(Name(w) + " title is cut");
+      if (title.left() <= frame.left() || title.right() >= frame.right() ||
+          title.top() > frame.top() || title.bottom() < frame.top())
+        fault(Name(w) + " title " + Where(title) + " is not on its frame's top line " +
+              Where(frame));
+    }
+    const QRect inside =
+        dialog->rect().adjusted(EDGE_MARGIN, EDGE_MARGIN, -EDGE_MARGIN, -EDGE_MARGIN);
+    if (!inside.contains(Occupied(w)))
+      fault(Name(w) + " " + Where(Occupied(w)) + " is not " + std::to_string(EDGE_MARGIN) +
+            " px inside the window " + Where(dialog->rect()));
+  }
+
+  for (size_t i = 0; i < controls.size(); ++i) {
+    for (size_t j = i + 1; j < controls.size(); ++j) {
+      QWidget* a = controls[i];
+      QWidget* b = controls[j];
+      auto* ga = qobject_cast<QGroupBox*>(a);
+      auto* gb = qobject_cast<QGroupBox*>(b);
+      if (ga && gb) {
+        if (a->geometry().intersects(b->geometry()))
+          fault(Name(a) + " and " + Name(b) + " overlap");
+        continue;
+      }
+      if (ga || gb) {
+        QGroupBox* g = ga ? ga : gb;
+        QWidget* other = ga ? b : a;
+        const QRect r = Occupied(other);
+        if (!r.intersects(g->geometry().adjusted(-GAP, -GAP, GAP, GAP))) continue;
+        // Inside: below the title and clear of the frame lines.
+        const QRect frame = GroupFrame(g).translated(g->pos());
+        const QRect title = GroupTitle(g).translated(g->pos());
+        const QRect room = frame.adjusted(GAP + 1, qMax(GAP + 1, title.bottom() + 1 - frame.top()),
+                                          -GAP - 1, -GAP - 1);
+        if (!room.contains(r))
+          fault(Name(other) + " " + Where(r) + " crosses the frame or title of " + Name(g) + " " +
+                Where(frame));
+        continue;
+      }
+      // Controls may meet, as the rows of a table do; a text keeps clear of its neighbours.
+      const int gap = (qobject_cast<QLabel*>(a) || qobject_cast<QLabel*>(b)) ? TEXT_GAP : 0;
+      if (Occupied(a).adjusted(-gap, -gap, gap, gap).intersects(Occupied(b)))
+        fault(Name(a) + " " + Where(Occupied(a)) + " touches " + Name(b) + " " +
+              Where(Occupied(b)));
+    }
+  }
+  return faults;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines)
+    s += "\n  " + l;
+  return s;
+}
+
+TEST(Layout, EveryTemplateHoldsWithTheDialogFont) {
+  for (const DialogTemplate* tpl : AllDialogTemplates()) {
+    WindowHandle d = CreateModelessDialog(*tpl, nullptr, nullptr);
+    EXPECT_TRUE(LayoutFaults(d).empty()) << tpl->name << Joined(LayoutFaults(d));
+    DestroyDialog(d);
+  }
+}
+
+// A number box shows a whole number at the font's full width: every box a "0", and the track
+// panel's Wait box the song's first wait.
+TEST(Layout, NumberBoxesShowTheirNumbersWhole) {
+  for (const DialogTemplate* tpl : AllDialogTemplates()) {
+    WindowHandle d = CreateModelessDialog(*tpl, nullptr, nullptr);
+    for (const ControlTemplate& c : tpl->controls) {
+      if (c.kind != ControlKind::EDIT) continue;
+      const std::string text = tpl == &TRACK && c.id == 1004 ? "128" : "0";
+      SetItemText(d, c.id, text);
+      auto* e = qobject_cast<QLineEdit*>(DialogItem(d, c.id));
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->font().stretch(), 100) << tpl->name << " " << c.id << " condenses " << text;
+      EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(QString::fromStdString(text)),
+                e->contentsRect().width() - 4)
+          << tpl->name << " " << c.id;
+    }
+    DestroyDialog(d);
+  }
+}
+
+// A window manager can show the whole caption beside the window's icon and the three buttons
+// it may draw whatever the style asks (openbox needs 118 px beside the caption for them).
+TEST(Layout, EveryWindowLeavesRoomForItsCaption) {
+  constexpr int TITLE_BAR_DECORATIONS = 118;
+  for (const DialogTemplate* tpl : AllDialogTemplates()) {
+    WindowHandle d = CreateModelessDialog(*tpl, nullptr, nullptr);
+    QFont bold = d->font();
+    bold.setBold(true);
+    EXPECT_GE(d->width() - TITLE_BAR_DECORATIONS,
+              QFontMetrics(bold).horizontalAdvance(d->windowTitle()))
+        << tpl->name;
+    DestroyDialog(d);
+  }
+}
+
+// The flags a window manager reads: a caption everywhere, a close box only where the style has
+// a system menu, never a minimise or maximise button.
+TEST(Layout, WindowFlagsFollowTheTemplateStyles) {
+  for (const DialogTemplate* tpl : AllDialogTemplates()) {
+    WindowHandle d = CreateModelessDialog(*tpl, nullptr, nullptr);
+    const Qt::WindowFlags f = d->windowFlags();
+    EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Dialog) << tpl->name;
+    EXPECT_TRUE(f & Qt::CustomizeWindowHint) << tpl->name;  // nothing added by default
+    EXPECT_TRUE(f & Qt::WindowTitleHint) << tpl->name;
+    EXPECT_EQ(bool(f & Qt::WindowCloseButtonHint), tpl == &DLGSETTING) << tpl->name;
+    EXPECT_EQ(bool(f & Qt::WindowSystemMenuHint), tpl == &DLGSETTING) << tpl->name;
+    EXPECT_FALSE(f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) << tpl->name;
+    DestroyDialog(d);
+  }
+}
+
+// At start-up both panels, with the title bar and border a window manager adds, lie inside the
+// editor's canvas (above its horizontal scroll bar and left of the vertical one) and apart.
+TEST(Layout, ThePanelsSitInsideTheEditorAboveItsScrollBar) {
+  FrameSpec spec;
+  spec.caption = "Murvane";
+  spec.x = 32;
+  spec.y = 32;
+  spec.canvas_width = 700;
+  spec.canvas_height = 432;
+  spec.menu = &MURVANE_MENU;
+  WindowHandle frame = CreateFrameWindow(spec, {});
+  ShowWindow(frame);
+  QWidget* canvas = FrameCanvas(frame);
+  ASSERT_EQ(canvas->size(), QSize(700, 432));
+  std::vector<QRect> outer;
+  for (const DialogTemplate* tpl : {&PLAYER, &TRACK}) {
+    WindowHandle panel = CreateModelessDialog(*tpl, frame, nullptr);
+    EXPECT_TRUE(panel->isVisible()) << tpl->name;
+    const QRect r(canvas->mapFromGlobal(panel->pos()),
+                  panel->size() + QSize(2 * BORDER, TITLE_BAR + BORDER));
+    EXPECT_TRUE(canvas->rect().contains(r)) << tpl->name << " " << Where(r);
+    outer.push_back(r);
+  }
+  EXPECT_FALSE(outer[0].intersects(outer[1])) << Where(outer[0]) << " " << Where(outer[1]);
+  DestroyFrameWindow(frame);
+}
+
+}  // namespace
