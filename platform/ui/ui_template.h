@@ -1,8 +1,8 @@
 #pragma once
 // Templates of dialogs, panels and menus: plain tables that the window-system layer turns into
-// widgets. Positions and sizes are dialog units (a quarter of the dialog font's average character
-// width horizontally, an eighth of its height vertically). No Qt here, so the tables in
-// resources/ compile without it.
+// widgets. Positions and sizes are dialog units (a quarter of the dialog font's average letter
+// width horizontally, an eighth of its em vertically; see platform/ui/dialog_layout.h). No Qt
+// here, so the tables in resources/ compile without it.
 
 #include <cstdint>
 #include <span>
