@@ -82,6 +82,19 @@ void CommandOpen() {
   RedrawEditingArea();
 }
 
+void OpenCommandLineSong(int argc, char** argv) {
+  if (argc < 2 || !argv[1]) return;
+  const std::string previous = the_song.song_path;
+  the_song.song_path = argv[1];
+  if (!CanOpenForReading(the_song.song_path)) {
+    ShowMessage(main_window, MSG_FILE_ACCESS, "");
+    the_song.song_path = previous;
+    return;
+  }
+  if (!the_song.Load()) the_song.song_path = previous;
+  RedrawEditingArea();
+}
+
 void CommandSave() {
   the_song.Save();
 }

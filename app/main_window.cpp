@@ -101,6 +101,7 @@ int RunMurvane(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   if (!StartMurvane()) return 0;
+  OpenCommandLineSong(argc, argv);
   // Only for the start-up test: close the window as soon as the loop runs.
   if (qEnvironmentVariableIsSet("MURVANE_QUIT_AFTER_START")) {
     QTimer::singleShot(0, [] {
@@ -130,6 +131,9 @@ void MainWindowCommand(int id) {
       return;
     case CMD_EXIT:
       CommandExit();
+      return;
+    case CMD_EXPORT_WAV:
+      CommandExportWav();
       return;
   }
   for (const DialogCommand& c : DIALOG_COMMANDS) {

@@ -55,3 +55,10 @@ void CommandOpen();
 void CommandSave();
 void CommandSaveAs();
 void CommandExit();
+// "WAV書き出し...": the song into a WAV file (app/export_command.cpp).
+void CommandExportWav();
+
+// A song named on the command line, opened as Open opens the file it is given: the access
+// message for a file that cannot be read, the load's own message for one that is no song
+// (the new song and its name then stay). Nothing happens without an argument.
+void OpenCommandLineSong(int argc, char** argv);

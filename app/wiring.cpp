@@ -178,7 +178,7 @@ const Screen SCREENS[] = {
     {&DLGSETTING, SettingsDialogProc}, {&DLGWAVE, WaveDialogProc},   {&DLGCOPY, CopyDialogProc},
     {&DLGPAN, PanDialogProc},          {&DLGTRANS, TransDialogProc}, {&DLGVOLUME, VolumeDialogProc},
     {&DLGDELETE, DeleteDialogProc},    {&DLGUSED, UsageDialogProc},  {&DLGMEMO, MemoDialogProc},
-    {&PLAYER, PlayerPanelProc},        {&TRACK, TrackPanelProc},
+    {&PLAYER, PlayerPanelProc},        {&TRACK, TrackPanelProc},     {&DLGEXPORT, ExportDialogProc},
 };
 
 std::span<const Screen> AllScreens() {

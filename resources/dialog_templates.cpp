@@ -240,6 +240,14 @@ constexpr ControlTemplate TRACK_CONTROLS[] = {
     {TEXT, NO_ID, "Wait", 120, 5, 15, 12, 0},
 };
 
+// The loop passes of a WAV export.
+constexpr ControlTemplate EXPORT_CONTROLS[] = {
+    {DEFAULT_BUTTON, 1, "Ok!", 8, 24, 36, 14, 0},
+    {BUTTON, 2, "No!", 52, 24, 36, 14, 0},
+    {EDIT, 1004, "", 68, 6, 20, 12, NUM_RIGHT},
+    {TEXT, NO_ID, "ループ回数（1～99）", 4, 8, 62, 8, 0},
+};
+
 }  // namespace
 
 const DialogTemplate DLGSETTING = {
@@ -264,11 +272,13 @@ const DialogTemplate PLAYER = {"PLAYER", "プレイヤー", 320,  180, 75,
                                35,       PANEL,        FONT, 9,   PLAYER_CONTROLS};
 const DialogTemplate TRACK = {"TRACK", "編集トラック", 235,  238, 159,
                               31,      PANEL,          FONT, 9,   TRACK_CONTROLS};
+const DialogTemplate DLGEXPORT = {"DLGEXPORT", "WAV書き出し", 0,    0, 96,
+                                  44,          MODAL_CENTRED, FONT, 9, EXPORT_CONTROLS};
 
 std::span<const DialogTemplate* const> AllDialogTemplates() {
   static const DialogTemplate* const all[] = {&DLGSETTING, &DLGWAVE,   &DLGCOPY,   &DLGPAN,
                                               &DLGTRANS,   &DLGVOLUME, &DLGDELETE, &DLGUSED,
-                                              &DLGMEMO,    &PLAYER,    &TRACK};
+                                              &DLGMEMO,    &PLAYER,    &TRACK,     &DLGEXPORT};
   return all;
 }
 

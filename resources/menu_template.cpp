@@ -5,8 +5,13 @@
 namespace {
 
 constexpr MenuItemTemplate FILE_ITEMS[] = {
-    {CMD_NEW, "新規作成"},       {CMD_OPEN, "開く"}, {CMD_SAVE, "上書き保存"},
-    {CMD_SAVE_AS, "別名で保存"}, {0, nullptr},       {CMD_EXIT, "終了"},
+    {CMD_NEW, "新規作成"},
+    {CMD_OPEN, "開く"},
+    {CMD_SAVE, "上書き保存"},
+    {CMD_SAVE_AS, "別名で保存"},
+    {CMD_EXPORT_WAV, "WAV書き出し..."},
+    {0, nullptr},
+    {CMD_EXIT, "終了"},
 };
 constexpr MenuItemTemplate SETTINGS_ITEMS[] = {
     {CMD_SONG_SETTINGS, "曲設定"},

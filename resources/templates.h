@@ -1,5 +1,5 @@
 #pragma once
-// The program's menu and its eleven dialog templates, entered once as tables.
+// The program's menu and its twelve dialog templates, entered once as tables.
 
 #include <span>
 #include <string_view>
@@ -19,8 +19,10 @@ extern const DialogTemplate DLGUSED;
 extern const DialogTemplate DLGMEMO;
 extern const DialogTemplate PLAYER;
 extern const DialogTemplate TRACK;
+// The number of loop passes of a WAV export.
+extern const DialogTemplate DLGEXPORT;
 
-// All eleven, in the order above.
+// All twelve, in the order above.
 std::span<const DialogTemplate* const> AllDialogTemplates();
 
 // The template of that resource name, or nullptr.
@@ -41,3 +43,4 @@ constexpr int CMD_RANGE_TRANSPOSE = 40014;
 constexpr int CMD_RANGE_DELETE = 40010;
 constexpr int CMD_NOTES_REMAINING = 40017;
 constexpr int CMD_MEMO = 40018;
+constexpr int CMD_EXPORT_WAV = 40019;

@@ -225,6 +225,13 @@ const Row DLGMEMO_ROWS[] = {
     {TEXT, -1, nullptr, 20, 28, 52, 8},
 };
 
+const Row DLGEXPORT_ROWS[] = {
+    {DEFAULT_BUTTON, 1, "Ok!", 8, 24, 36, 14},
+    {BUTTON, 2, "No!", 52, 24, 36, 14},
+    {EDIT, 1004, "", 68, 6, 20, 12},
+    {TEXT, -1, "ループ回数（1～99）", 4, 8, 62, 8},
+};
+
 struct Expected {
   const DialogTemplate* tpl;
   std::span<const Row> rows;
@@ -272,6 +279,7 @@ TEST(Templates, EveryDialogMatchesItsTable) {
       {&TRACK, TRACK_ROWS, "編集トラック", 159, 31},
       {&DLGUSED, DLGUSED_ROWS, "使用音譜数", 175, 139},
       {&DLGMEMO, DLGMEMO_ROWS, "メモ", 87, 63},
+      {&DLGEXPORT, DLGEXPORT_ROWS, "WAV書き出し", 96, 44},
   };
   EXPECT_EQ(AllDialogTemplates().size(), std::size(all));
   for (const Expected& e : all)
@@ -337,6 +345,7 @@ TEST(Templates, TheMenuHasItsFivePositionsAndIds) {
         {40007, "開く"},
         {40016, "上書き保存"},
         {40006, "別名で保存"},
+        {40019, "WAV書き出し..."},
         {0, nullptr},
         {40008, "終了"}}},
       {"設定", {{1002, "曲設定"}, {40005, "波形選択"}}},

@@ -1,0 +1,212 @@
+// "WAV書き出し...": the song into a WAV file through the same export as murvane-render. Asks for
+// the file (and before replacing one), then for the loop passes; the sound output is closed
+// for the render and reopened after it.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QString>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/screens.h"
+#include "app/shell.h"
+#include "app/shell_texts.h"
+#include "platform/audio/audio_output.h"
+#include "platform/audio/mixer.h"
+#include "player/play_state.h"
+#include "player/play_ticks.h"
+#include "player/song_export.h"
+#include "resources/templates.h"
+#include "song/song.h"
+#include "song/song_messages.h"
+#include "sound/sound_device.h"
+
+namespace {
+
+constexpr int PASSES_ID = 1004;
+constexpr int PASSES_TEXT_LIMIT = 16;
+
+constexpr const char* TITLE_EXPORT = "WAV書き出し";
+constexpr const char* FILTER_WAV_LABEL = "WAVE[*.wav]";
+constexpr const char* FILTER_WAV_PATTERN = "*.wav";
+constexpr const char* WAV_SUFFIX = "wav";
+constexpr const char* MSG_PASSES_WRONG = "ループ回数は1～99にしてください";
+constexpr const char* CAPTION_PASSES = "ERROR(ループ回数)";
+constexpr const char* MSG_EXPORTED = "書き出しました";
+constexpr const char* CAPTION_EXPORT_ERROR = "Error (Export)";
+constexpr const char* MSG_OVER_SONG = "曲データのファイルには書き出せません";
+constexpr const char* MSG_TOO_LONG = "曲が長すぎてWAVファイルに書き出せません";
+constexpr const char* MSG_WRITE_FAILED =
+    "書き出しに失敗しました（ディスクの空きが足りないかもしれません）";
+constexpr const char* MSG_SOUND_BUSY = "再生中は書き出せません";
+constexpr const char* MSG_NO_SOUND = "音源を開けませんでした";
+constexpr const char* MSG_EXPORT_FAILED = "書き出しに失敗しました";
+constexpr const char* PROGRESS_LABEL = "書き出しています…";
+constexpr const char* PROGRESS_CANCEL = "中止";
+
+// The progress window appears only for an export that takes a while.
+constexpr int PROGRESS_AFTER_MS = 500;
+constexpr int PROGRESS_STEPS = 1000;
+
+// Digits only, blanks around them allowed, 1 to 99; 0 for anything else.
+int ParsePasses(std::string_view text) {
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ')
+    text.remove_suffix(1);
+  if (text.empty() || text.size() > 2) return 0;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n >= EXPORT_MIN_PASSES && n <= EXPORT_MAX_PASSES ? n : 0;
+}
+
+// The song's file name with ".wav" in place of its extension.
+std::string DefaultWavPath(const std::string& song_path) {
+  return std::filesystem::path(song_path).replace_extension(".wav").string();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+bool NameExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+// Shows a progress window with a cancel button once the export has run for a while, and
+// lets it (and only it, being application-modal) take input between pieces.
+class ExportProgress {
+ public:
+  ExportProgress() { clock_.start(); }
+
+  bool Update(uint64_t done, uint64_t total) {
+    if (!dialog_) {
+      if (clock_.elapsed() < PROGRESS_AFTER_MS) return true;
+      dialog_ = std::make_unique<QProgressDialog>(QString::fromUtf8(PROGRESS_LABEL),
+                                                  QString::fromUtf8(PROGRESS_CANCEL), 0,
+                                                  PROGRESS_STEPS, main_window);
+      dialog_->setWindowTitle(QString::fromUtf8(TITLE_EXPORT));
+      dialog_->setWindowModality(Qt::ApplicationModal);
+      dialog_->setMinimumDuration(0);
+      dialog_->setAutoReset(false);
+      dialog_->show();
+    }
+    dialog_->setValue(total > 0 ? int(done * PROGRESS_STEPS / total) : PROGRESS_STEPS);
+    QCoreApplication::processEvents();
+    return !dialog_->wasCanceled();
+  }
+
+ private:
+  QElapsedTimer clock_;
+  std::unique_ptr<QProgressDialog> dialog_;
+};
+
+// The export between closing the sound output and opening it again. The play position and the
+// read-out are left as they were.
+ExportResult RunExport(const std::string& path, int passes) {
+  const int32_t play_step = play_state.play_step;
+  CloseAudioOutput();
+  ExportProgress progress;
+  ExportOptions options;
+  options.passes = passes;
+  options.progress = [&progress](uint64_t done, uint64_t total) {
+    return progress.Update(done, total);
+  };
+  const ExportResult result = ExportSongToWav(the_song, path, options);
+  // The export leaves the mixer open with the song's voices; should it have failed to open
+  // one, the program's own engine comes back as at start-up.
+  if (!MixerOpen() || MixRate() != DEFAULT_MIX_RATE) {
+    SoundShutdown();
+    SoundInit(SoundOutput::OFFLINE);
+    BuildSongVoices(the_song);
+  }
+  OpenAudioOutput();
+  DiscardPlayTicks(play_ticks);
+  SeekPlayPosition(the_song, play_step);
+  return result;
+}
+
+void Report(ExportResult result) {
+  switch (result) {
+    case ExportResult::OK:
+      ShowMessage(main_window, MSG_EXPORTED, CAPTION_MESSAGE);
+      return;
+    case ExportResult::CANCELLED:
+      return;  // the user's own choice needs no message
+    case ExportResult::TOO_LONG:
+      ShowMessage(main_window, MSG_TOO_LONG, CAPTION_EXPORT_ERROR);
+      return;
+    case ExportResult::CANNOT_CREATE:
+      ShowMessage(main_window, MSG_FILE_ACCESS, CAPTION_EXPORT_ERROR);
+      return;
+    case ExportResult::WRITE_FAILED:
+      ShowMessage(main_window, MSG_WRITE_FAILED, CAPTION_EXPORT_ERROR);
+      return;
+    case ExportResult::SOUND_BUSY:
+      ShowMessage(main_window, MSG_SOUND_BUSY, CAPTION_EXPORT_ERROR);
+      return;
+    case ExportResult::NO_SOUND:
+      ShowMessage(main_window, MSG_NO_SOUND, CAPTION_EXPORT_ERROR);
+      return;
+    case ExportResult::BAD_REQUEST:
+      break;
+  }
+  ShowMessage(main_window, MSG_EXPORT_FAILED, CAPTION_EXPORT_ERROR);
+}
+
+}  // namespace
+
+int ExportDialogProc(WindowHandle dialog, int event, int id, int) {
+  if (event == DLG_INIT) {
+    SetItemNumber(dialog, PASSES_ID, EXPORT_MIN_PASSES);
+    return 1;
+  }
+  if (event != DLG_COMMAND) return 0;
+  if (id == ID_OK) {
+    const int passes = ParsePasses(GetItemText(dialog, PASSES_ID, PASSES_TEXT_LIMIT));
+    if (passes == 0) {
+      ShowMessage(dialog, MSG_PASSES_WRONG, CAPTION_PASSES);
+      return 1;
+    }
+    EndDialog(dialog, passes);
+    return 1;
+  }
+  if (id == ID_CANCEL) {
+    EndDialog(dialog, 0);
+    return 1;
+  }
+  return 0;
+}
+
+void CommandExportWav() {
+  if (play_state.playing) return;  // the menu is disabled while playing; this is the guard
+  std::string path = DefaultWavPath(the_song.song_path);
+  const std::vector<FileFilter> filters = {{FILTER_WAV_LABEL, FILTER_WAV_PATTERN}};
+  if (!ChooseFileName(PromptKind::SAVE_FILE, main_window, TITLE_EXPORT, filters, WAV_SUFFIX, path))
+    return;
+  // The song's own file would be lost under the sound.
+  if (SameFile(path, the_song.song_path)) {
+    ShowMessage(main_window, MSG_OVER_SONG, CAPTION_EXPORT_ERROR);
+    return;
+  }
+  if (NameExists(path) && !AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME)) return;
+  EnableWindow(player_panel, false);
+  const int passes = RunModalDialog(DLGEXPORT, main_window, ExportDialogProc);
+  if (passes > 0) {
+    // Nothing may start a play or change the song while the render runs.
+    EnableWindow(main_window, false);
+    const ExportResult result = RunExport(path, passes);
+    EnableWindow(main_window, true);
+    Report(result);
+  }
+  EnableWindow(player_panel, true);
+}

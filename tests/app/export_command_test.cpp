@@ -1,0 +1,235 @@
+// The "WAV書き出し..." menu command through the prompt hook and the passes dialog, against the
+// file murvane-render writes for the same song; and a song named on the command line.
+
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio_output.h"
+#include "player/play_state.h"
+#include "resources/templates.h"
+#include "sound/wave_table.h"
+#include "tests/app/app_fixture.h"
+#include "tests/render/export_fixture.h"
+
+namespace {
+
+using namespace export_test;
+
+constexpr int PASSES_ID = 1004;
+
+struct ExportCommand : ShellTest {
+  void SetUp() override {
+    ShellTest::SetUp();
+    ASSERT_EQ(LoadWaveTableFrom(MURVANE_WAVE_FILE), 1);
+    MakeDemoSong(the_song);
+    the_song.song_path = Path("demo.mrv");
+    WriteSongFile(the_song, Path("demo.mrv"));
+  }
+
+  // Runs the menu command; `in_dialog` runs inside the passes dialog once it is open.
+  void RunCommand(std::function<void(WindowHandle)> in_dialog) {
+    dialog_seen = false;
+    QTimer::singleShot(0, [this, in_dialog] {
+      WindowHandle d = ActiveModalDialog();
+      ASSERT_NE(d, nullptr);
+      dialog_seen = true;
+      in_dialog(d);
+    });
+    MainWindowCommand(CMD_EXPORT_WAV);
+    // A dialog that never opened leaves the timer for later: let it find nothing then.
+    QCoreApplication::processEvents();
+  }
+
+  static void Type(WindowHandle d, const char* passes, Qt::Key key = Qt::Key_Return) {
+    SetItemText(d, PASSES_ID, passes);
+    QTest::keyClick(d, key);
+  }
+
+  std::vector<std::string> MessagesAsked() const {
+    std::vector<std::string> out;
+    for (const Prompt& p : asked)
+      if (p.kind == PromptKind::MESSAGE) out.push_back(p.caption + ": " + p.text);
+    return out;
+  }
+
+  bool dialog_seen = false;
+};
+
+TEST_F(ExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {
+  play_state.play_step = 37;
+  Answer({{1, Path("menu.wav")}, {1, ""}});  // the file, then "create it?"
+  RunCommand([](WindowHandle d) {
+    EXPECT_EQ(WindowCaption(d), "WAV書き出し");
+    EXPECT_EQ(GetItemText(d, PASSES_ID, 16), "1");
+    Type(d, "2");
+  });
+  ASSERT_TRUE(dialog_seen);
+
+  ASSERT_GE(asked.size(), 3u);
+  EXPECT_EQ(asked[0].kind, PromptKind::SAVE_FILE);
+  EXPECT_EQ(asked[0].caption, "WAV書き出し");
+  EXPECT_EQ(asked[0].path, Path("demo.wav"));  // the song's name offered
+  ASSERT_EQ(asked[0].filters.size(), 1u);
+  EXPECT_EQ(asked[0].filters[0].label, "WAVE[*.wav]");
+  EXPECT_EQ(asked[0].filters[0].pattern, "*.wav");
+  EXPECT_EQ(asked[0].default_suffix, "wav");
+  EXPECT_EQ(asked[1].kind, PromptKind::YES_NO);
+  EXPECT_EQ(MessagesAsked(), std::vector<std::string>{"Message: 書き出しました"});
+
+  const RunResult r = RunRenderProgram({"demo.mrv", "cli.wav", "--loops", "2"}, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<uint8_t> menu_bytes = ReadAll(dir / "menu.wav");
+  EXPECT_GT(menu_bytes.size(), 44u + 4 * DemoSteps(2) * 2928 - 1);
+  EXPECT_TRUE(menu_bytes == ReadAll(dir / "cli.wav"));
+
+  // The program plays on afterwards: the output is open again, the position where it was.
+  EXPECT_NE(RunningAudioOutput(), AudioOutputKind::NONE);
+  EXPECT_EQ(play_state.play_step, 37);
+  EXPECT_TRUE(IsWindowEnabled(main_window));
+  EXPECT_TRUE(IsWindowEnabled(player_panel));
+}
+
+TEST_F(ExportCommand, ABadNumberIsRefusedAndTheDialogStays) {
+  Answer({{1, Path("menu.wav")}, {1, ""}});
+  RunCommand([](WindowHandle d) {
+    for (const char* bad : {"0", "100", "", "abc", "-1", "7x"}) {
+      SCOPED_TRACE(bad);
+      Type(d, bad);
+      EXPECT_EQ(ActiveModalDialog(), d);
+    }
+    Type(d, " 3 ");
+  });
+  ASSERT_TRUE(dialog_seen);
+  std::vector<std::string> expected(6, "ERROR(ループ回数): ループ回数は1～99にしてください");
+  expected.push_back("Message: 書き出しました");
+  EXPECT_EQ(MessagesAsked(), expected);
+  Wav wav;
+  ASSERT_TRUE(ReadWav(dir / "menu.wav", wav));
+  EXPECT_EQ(wav.Frames(), DemoSteps(3) * 2928);
+}
+
+TEST_F(ExportCommand, CancelWritesNothing) {
+  std::ofstream(Path("old.wav")) << "older contents";
+  const std::vector<std::string> names = FolderNames(dir);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::string>> answers;
+    std::function<void(WindowHandle)> in_dialog;  // nullptr: no dialog opens
+  };
+  const Case cases[] = {
+      {"the file dialog cancelled", {{0, ""}}, nullptr},
+      {"a new name not confirmed", {{1, Path("new.wav")}, {0, ""}, {0, ""}}, nullptr},
+      {"an existing file kept", {{1, Path("old.wav")}, {0, ""}}, nullptr},
+      {"Esc in the passes dialog",
+       {{1, Path("new.wav")}, {1, ""}},
+       [](WindowHandle d) { Type(d, "2", Qt::Key_Escape); }},
+      {"No! in the passes dialog",
+       {{1, Path("old.wav")}, {1, ""}},
+       [](WindowHandle d) { SendDialogCommand(d, ID_CANCEL, NOTIFY_CLICKED); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked.clear();
+    Answer(c.answers);
+    if (c.in_dialog) {
+      RunCommand(c.in_dialog);
+      EXPECT_TRUE(dialog_seen);
+    } else {
+      MainWindowCommand(CMD_EXPORT_WAV);
+      EXPECT_EQ(ActiveModalDialog(), nullptr);
+    }
+    EXPECT_TRUE(MessagesAsked().empty());
+    EXPECT_EQ(FolderNames(dir), names);
+    const std::vector<uint8_t> old = ReadAll(Path("old.wav"));
+    EXPECT_EQ(std::string(old.begin(), old.end()), "older contents");
+    EXPECT_TRUE(IsWindowEnabled(player_panel));
+  }
+}
+
+TEST_F(ExportCommand, AnExistingFileIsReplacedAfterTheQuestion) {
+  std::ofstream(Path("old.wav")) << "older contents";
+  Answer({{1, Path("old.wav")}, {1, ""}});
+  RunCommand([](WindowHandle d) { Type(d, "1"); });
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[1].kind, PromptKind::YES_NO);
+  EXPECT_EQ(asked[1].text, "上書きしますか？");
+  EXPECT_EQ(asked[1].caption, "同じ名前のファイルがあります");
+  Wav wav;
+  ASSERT_TRUE(ReadWav(Path("old.wav"), wav));
+  EXPECT_EQ(wav.Frames(), DemoSteps(1) * 2928);
+}
+
+TEST_F(ExportCommand, RefusalsAreReportedAndLeaveTheFilesAlone) {
+  const std::vector<uint8_t> song_bytes = ReadAll(Path("demo.mrv"));
+  // The song's own file.
+  Answer({{1, Path("demo.mrv")}});
+  MainWindowCommand(CMD_EXPORT_WAV);
+  EXPECT_EQ(MessagesAsked(),
+            std::vector<std::string>{"Error (Export): 曲データのファイルには書き出せません"});
+  EXPECT_EQ(ReadAll(Path("demo.mrv")), song_bytes);
+
+  // A folder that does not exist.
+  asked.clear();
+  Answer({{1, Path("nosuch/out.wav")}, {1, ""}});
+  RunCommand([](WindowHandle d) { Type(d, "1"); });
+  EXPECT_EQ(MessagesAsked(),
+            std::vector<std::string>{"Error (Export): ファイルにアクセスできません"});
+  EXPECT_FALSE(fs::exists(Path("nosuch")));
+  EXPECT_NE(RunningAudioOutput(), AudioOutputKind::NONE);
+}
+
+using CommandLineSong = ShellTest;
+
+TEST_F(CommandLineSong, OpensASongAsOpenDoes) {
+  Song demo;
+  MakeDemoSong(demo);
+  WriteSongFile(demo, Path("demo.mrv"));
+  std::ofstream(Path("notes.txt")) << "not a song";
+  fs::create_directory(Path("folder"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool opened;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"no argument", {"murvane"}, false, {}},
+      {"a song", {"murvane", Path("demo.mrv")}, true, {}},
+      {"a file that is no song",
+       {"murvane", Path("notes.txt")},
+       false,
+       {"Error (Load): このファイルは使えません"}},
+      {"a missing file",
+       {"murvane", Path("nosuch.mrv")},
+       false,
+       {": ファイルにアクセスできません"}},
+      {"a folder", {"murvane", Path("folder")}, false, {": ファイルにアクセスできません"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    the_song.song_path = "NewData.mrv";
+    the_song.InitDefaults();
+    asked.clear();
+    std::vector<std::string> strings = c.args;
+    std::vector<char*> argv;
+    for (std::string& s : strings)
+      argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    OpenCommandLineSong(int(strings.size()), argv.data());
+
+    std::vector<std::string> messages;
+    for (const Prompt& p : asked)
+      messages.push_back(p.caption + ": " + p.text);
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(the_song.song_path, c.opened ? Path("demo.mrv") : "NewData.mrv");
+    EXPECT_EQ(the_song.wait_ms, c.opened ? DEMO_WAIT_MS : 128);
+    EXPECT_EQ(the_song.loop_end, c.opened ? DEMO_LOOP_END : 4080);
+    EXPECT_EQ(the_song.CountEvents(0), c.opened ? 4 : 0);
+  }
+}
+
+}  // namespace
