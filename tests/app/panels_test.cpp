@@ -2,9 +2,11 @@
 // buttons while the program runs offscreen on the null output, and the rule that nothing
 // changes the song while it plays.
 
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
 #include "platform/ui/frame_window.h"
+#include "platform/ui/surface.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"
 #include "player/play_timer.h"
@@ -24,6 +27,7 @@
 #include "sound/note_preview.h"
 #include "tests/app/app_fixture.h"
 #include "tests/song/song_recorder.h"
+#include "view/bitmaps.h"
 #include "view/scroll.h"
 
 namespace {
@@ -107,6 +111,22 @@ struct Panels : ShellTest {
     return true;
   }
 };
+
+std::vector<uint32_t> Picture() {
+  std::vector<uint32_t> p;
+  for (int y = 0; y < CLIENT_HEIGHT; ++y)
+    for (int x = 0; x < CLIENT_WIDTH; ++x)
+      p.push_back(SurfacePixel(back_buffer, x, y));
+  return p;
+}
+
+QScrollBar* HorizontalBar() {
+  for (QScrollBar* b : main_window->findChildren<QScrollBar*>())
+    if (b->orientation() == Qt::Horizontal && b->parentWidget() &&
+        b->parentWidget()->parentWidget() == main_window)
+      return b;
+  return nullptr;
+}
 
 uint8_t SoundingKey(int track) {
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
@@ -261,6 +281,31 @@ TEST_F(Panels, TheFirstDrumButtonMakesTrack8CurrentAndFiresItsSample) {
   EXPECT_EQ(GetSoundBufferState(drum_voices[1].buffer).volume, 0);
 }
 
+// Each button redraws the editor with the tracks of its own kind only: what a track of the
+// other kind holds makes no difference to the picture.
+TEST_F(Panels, ATrackButtonShowsOnlyTheTracksOfItsKind) {
+  const struct {
+    int button;  // the track whose button is pressed
+    int other;   // a track of the other kind
+    int same;    // another track of the same kind
+  } cases[] = {{8, 0, 11}, {2, 9, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    PlaceNote(c.other, 2, 50, 3);
+    PlaceNote(c.same, 6, 44, 2);
+    Click(track_panel, track_button_ids[c.button]);
+    const std::vector<uint32_t> with_both = Picture();
+    the_song.current_track = int8_t(c.other);
+    ASSERT_EQ(the_song.RemoveEventAt(2), 1);
+    Click(track_panel, track_button_ids[c.button]);
+    EXPECT_TRUE(Picture() == with_both);
+    the_song.current_track = int8_t(c.same);
+    ASSERT_EQ(the_song.RemoveEventAt(6), 1);
+    Click(track_panel, track_button_ids[c.button]);
+    EXPECT_FALSE(Picture() == with_both);
+  }
+}
+
 // Opens a menu dialog, runs `inside` while it is open and closes it with its button.
 void WithMenuDialog(int command, const std::function<void(WindowHandle)>& inside) {
   bool opened = false;
@@ -324,6 +369,43 @@ TEST_F(Panels, WhileTheUsageOrMemoDialogIsOpenNeitherPanelReacts) {
     Play();
     StopPlaying();
   }
+}
+
+// A press on the canvas, however it comes, edits nothing while the song plays (an edit that got
+// through would abort this test program).
+TEST_F(Panels, PressesOnTheCanvasEditNothingWhilePlaying) {
+  PlaceNote(0, 2, 39, 2);
+  const std::vector<EventSpec> before = ListOf(the_song, 0);
+  Play();
+  QWindow* window = main_window->windowHandle();
+  QWidget* canvas = FrameCanvas(main_window);
+  for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton})
+    for (QPoint p :
+         {QPoint(100, 100), QPoint(96, 96), QPoint(300, 200), QPoint(100, 320), QPoint(100, 400)}) {
+      QTest::mouseClick(canvas, b, {}, p);
+      QTest::mouseClick(window, b, {}, canvas->mapTo(main_window, p));
+    }
+  QTest::mouseDClick(window, Qt::LeftButton, {}, canvas->mapTo(main_window, QPoint(300, 50)));
+  EXPECT_EQ(ListOf(the_song, 0), before);
+  EXPECT_EQ(play_state.playing, 1);
+}
+
+// A horizontal scroll during playback moves the play position between two steps: the next
+// step is the new measure's first, and no record of the old position shows afterwards.
+TEST_F(Panels, AScrollDuringPlaybackMovesThePlayPositionToTheNewMeasure) {
+  Play();
+  WaitForReadOuts(2);
+  QScrollBar* bar = HorizontalBar();
+  ASSERT_NE(bar, nullptr);
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  const int measure = ScrollGet().measure;
+  ASSERT_GT(measure, 0);
+  EXPECT_EQ(Shown(player_panel, PLAYER_MEASURE_ID), std::to_string(measure));
+  EXPECT_EQ(Shown(player_panel, PLAYER_STEP_ID), "0");
+  const size_t after = shown.size();
+  WaitForReadOuts(3);
+  EXPECT_EQ(shown[after], Position(measure, 0));
+  EXPECT_TRUE(Consecutive(shown, after));
 }
 
 // Closing the window while a song plays: the clock stops and every note ends at once.

@@ -1,0 +1,221 @@
+// The whole program plays a tune into a private PulseAudio server: the window offscreen, notes
+// placed, Play pressed on the player panel, and the server's monitor recorded with parec. The
+// recording must hold each placed pitch from its step on, silence where nothing plays, and the
+// tune again after the loop.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/screens.h"
+#include "app/shell.h"
+#include "platform/audio/audio_output.h"
+#include "player/play_state.h"
+#include "song/song.h"
+#include "tests/audio/private_pulse_server.h"
+
+namespace {
+
+constexpr int RATE = 48000;
+constexpr int WAIT_MS = 128;
+constexpr int STEP_FRAMES = RATE * WAIT_MS / 1000;  // 6144
+constexpr int LOOP_STEPS = 32;
+
+// The melody voices' pitches (octave 3 plays the semitone table as it is, octave 4 twice that).
+struct Placed {
+  int track, step, key, length;
+  double hz;
+};
+const Placed TUNE[] = {
+    {0, 0, 36, 4, 261}, {1, 0, 43, 4, 391},  // a chord on two tracks
+    {0, 8, 45, 4, 440}, {0, 16, 48, 4, 522}, {1, 24, 40, 4, 329},
+};
+const double CANDIDATES[] = {261, 329, 391, 440, 522};
+
+// parec writing the monitor of the null sink as raw 16-bit stereo into a file.
+class MonitorRecorder {
+ public:
+  ~MonitorRecorder() { Stop(); }
+  std::string Start(const std::string& path) {
+    const std::string parec = FindOnPath("parec");
+    if (parec.empty()) return "parec (pulseaudio-utils) is not installed";
+    path_ = path;
+    pid_ = fork();
+    if (pid_ < 0) return "fork failed";
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out >= 0) dup2(out, 1);
+      execl(parec.c_str(), parec.c_str(), "-d", "test_out.monitor", "--format=s16le",
+            "--rate=48000", "--channels=2", "--raw", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Wait until it delivers the monitor's stream (silence until something plays).
+    for (int i = 0; i < 100; ++i) {
+      std::error_code e;
+      if (std::filesystem::file_size(path, e) > 4 * RATE / 5) return "";
+      QTest::qWait(50);
+    }
+    return "parec recorded nothing within 5 s";
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGINT);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  // The recording as mono samples in -1..1.
+  std::vector<float> Samples() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> mono(bytes.size() / 4);
+    const int16_t* s = reinterpret_cast<const int16_t*>(bytes.data());
+    for (size_t i = 0; i < mono.size(); ++i)
+      mono[i] = (float(s[2 * i]) + float(s[2 * i + 1])) / 65536.0f;
+    return mono;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string path_;
+};
+
+// The amplitude of `hz` in `n` samples from `first`, Hann-windowed (Goertzel).
+double Level(const std::vector<float>& x, int64_t first, int n, double hz) {
+  if (first < 0 || first + n > int64_t(x.size())) return 0;
+  const double w = 2 * M_PI * hz / RATE;
+  const double c = 2 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (int i = 0; i < n; ++i) {
+    const double hann = 0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1));
+    const double s0 = x[first + i] * hann + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(s1 * s1 + s2 * s2 - c * s1 * s2) * 4 / n;
+}
+
+double Rms(const std::vector<float>& x, int64_t first, int n) {
+  if (first < 0 || first + n > int64_t(x.size())) return 0;
+  double sum = 0;
+  for (int i = 0; i < n; ++i)
+    sum += double(x[first + i]) * x[first + i];
+  return std::sqrt(sum / n);
+}
+
+// The first frame from `from` on (in hops of 64) where `hz` reaches half of `steady`, or -1.
+int64_t Onset(const std::vector<float>& x, int64_t from, int64_t to, double hz, double steady) {
+  constexpr int WINDOW = 1024;
+  for (int64_t f = std::max<int64_t>(0, from); f < to; f += 64)
+    if (Level(x, f, WINDOW, hz) > steady / 2) return f + WINDOW / 2;
+  return -1;
+}
+
+struct TempFolder {
+  std::filesystem::path path;
+  std::filesystem::path old;
+  TempFolder() {
+    old = std::filesystem::current_path();
+    path = std::filesystem::temp_directory_path() /
+           ("murvane_played_sound_" + std::to_string(getpid()));
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    std::filesystem::current_path(path);
+  }
+  ~TempFolder() {
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(path);
+  }
+};
+
+TEST(PlayedSound, TheRecordingHoldsThePlacedPitchesAtTheirSteps) {
+  PrivatePulseServer server;
+  const std::string problem = server.Start();
+  if (!problem.empty()) GTEST_SKIP() << "No PulseAudio server could be started: " << problem;
+  setenv("PULSE_SERVER", server.ServerAddress().c_str(), 1);
+  TempFolder folder;
+  std::filesystem::copy_file(MURVANE_TEST_WAVE_DAT, folder.path / "Wave.dat");
+
+  ASSERT_EQ(StartMurvane(), 1);
+  ASSERT_EQ(RunningAudioOutput(), AudioOutputKind::DEVICE) << "the program did not open the server";
+  ASSERT_STREQ(AudioOutputApiName(), "pulse");
+  SongSettings settings;
+  the_song.GetSettings(settings);
+  ASSERT_EQ(settings.wait_ms, WAIT_MS);
+  settings.loop_start = 0;
+  settings.loop_end = LOOP_STEPS;
+  the_song.SetSettings(settings, SETTINGS_LOOP);
+  for (const Placed& p : TUNE) {
+    the_song.current_track = int8_t(p.track);
+    for (int i = 0; i < p.length; ++i)
+      ASSERT_EQ(the_song.PlaceNote(p.step, p.key), 1);  // placed, then lengthened
+  }
+  the_song.current_track = 0;
+  QTest::qWait(300);  // the placing previews ring out
+
+  MonitorRecorder recorder;
+  const std::string recording = (folder.path / "monitor.raw").string();
+  const std::string why = recorder.Start(recording);
+  ASSERT_EQ(why, "");
+  QTest::mouseClick(DialogItem(player_panel, PLAYER_PLAY_ID), Qt::LeftButton);
+  ASSERT_EQ(play_state.playing, 1);
+  QTest::qWait(WAIT_MS * (LOOP_STEPS + 12) + 500);  // once round the loop and into the second
+  QTest::mouseClick(DialogItem(player_panel, PLAYER_STOP_ID), Qt::LeftButton);
+  QTest::qWait(300);
+  recorder.Stop();
+  CloseMurvane();
+  unsetenv("PULSE_SERVER");
+
+  const std::vector<float> x = recorder.Samples();
+  ASSERT_GT(x.size(), size_t(STEP_FRAMES * (LOOP_STEPS + 8)));
+  // Step 0: where the first note of the tune begins.
+  const Placed& first = TUNE[0];
+  double steady = 0;
+  for (int64_t f = 0; f + 4096 < int64_t(x.size()); f += 512)
+    steady = std::max(steady, Level(x, f, 4096, first.hz));
+  ASSERT_GT(steady, 0.01) << "nothing of " << first.hz << " Hz was recorded";
+  const int64_t origin = Onset(x, 0, int64_t(x.size()), first.hz, steady);
+  ASSERT_GE(origin, 0);
+  std::printf("step 0 at recorded frame %lld; %.0f Hz at level %.3f\n",
+              static_cast<long long>(origin), first.hz, steady);
+
+  for (int pass = 0; pass < 2; ++pass) {
+    const int64_t pass_start = origin + int64_t(pass) * LOOP_STEPS * STEP_FRAMES;
+    for (const Placed& p : TUNE) {
+      if (pass == 1 && p.step > 4) break;  // the recording ends early in the second pass
+      SCOPED_TRACE("pass " + std::to_string(pass) + ", key " + std::to_string(p.key) + " at step " +
+                   std::to_string(p.step));
+      const int64_t start = pass_start + int64_t(p.step) * STEP_FRAMES;
+      // In the middle of the note its pitch stands well above every other candidate that is
+      // not sounding with it.
+      const int64_t middle = start + STEP_FRAMES * p.length / 2 - 2048;
+      const double own = Level(x, middle, 4096, p.hz);
+      EXPECT_GT(own, steady / 4);
+      for (double other : CANDIDATES) {
+        bool sounding = other == p.hz;
+        for (const Placed& q : TUNE)
+          sounding = sounding || (q.hz == other && q.step <= p.step + p.length / 2 &&
+                                  p.step + p.length / 2 < q.step + q.length);
+        if (!sounding) {
+          EXPECT_LT(Level(x, middle, 4096, other), own / 10) << other << " Hz";
+        }
+      }
+      // It begins on its step, within a third of a step.
+      const int64_t onset = Onset(x, start - 2 * STEP_FRAMES, start + 2 * STEP_FRAMES, p.hz, own);
+      EXPECT_NEAR(double(onset), double(start), STEP_FRAMES / 3.0);
+      std::printf("pass %d: key %d (%.0f Hz) at step %d: level %.3f, begins %+lld frames off\n",
+                  pass, p.key, p.hz, p.step, own, static_cast<long long>(onset - start));
+    }
+  }
+  // Steps 4 to 7 hold no note: the first chord has been released.
+  EXPECT_LT(Rms(x, origin + 5 * STEP_FRAMES, 2 * STEP_FRAMES), steady / 20);
+}
+
+}  // namespace
