@@ -1,7 +1,11 @@
 // The whole program plays a tune into a private PulseAudio server: the window offscreen, notes
 // placed, Play pressed on the player panel, and the server's monitor recorded with parec. The
-// recording must hold each placed pitch from its step on, silence where nothing plays, and the
-// tune again after the loop.
+// recording must hold each placed pitch from its step on, nothing of a note once it has ended,
+// and the tune again after the loop.
+//
+// A busy machine can starve the stream for a moment; the server then plays silence and the rest
+// comes that much later. A drone under the whole tune makes every such gap visible as a run of
+// zeros, and the timing is checked with the gaps taken out.
 
 #include <gtest/gtest.h>
 
@@ -33,10 +37,14 @@ struct Placed {
   double hz;
 };
 const Placed TUNE[] = {
-    {0, 0, 36, 4, 261}, {1, 0, 43, 4, 391},  // a chord on two tracks
-    {0, 8, 45, 4, 440}, {0, 16, 48, 4, 522}, {1, 24, 40, 4, 329},
+    {0, 0, 36, 4, 261},
+    {1, 0, 43, 4, 391},  // a chord on two tracks
+    {0, 8, 45, 4, 440},
+    {0, 16, 48, 4, 522},
+    {1, 24, 40, 4, 329},
+    {2, 0, 24, LOOP_STEPS, 130.5},  // the drone (octave 2: half the semitone table)
 };
-const double CANDIDATES[] = {261, 329, 391, 440, 522};
+const double CANDIDATES[] = {130.5, 261, 329, 391, 440, 522};
 
 // parec writing the monitor of the null sink as raw 16-bit stereo into a file.
 class MonitorRecorder {
@@ -102,20 +110,35 @@ double Level(const std::vector<float>& x, int64_t first, int n, double hz) {
   return std::sqrt(s1 * s1 + s2 * s2 - c * s1 * s2) * 4 / n;
 }
 
-double Rms(const std::vector<float>& x, int64_t first, int n) {
-  if (first < 0 || first + n > int64_t(x.size())) return 0;
-  double sum = 0;
-  for (int i = 0; i < n; ++i)
-    sum += double(x[first + i]) * x[first + i];
-  return std::sqrt(sum / n);
-}
-
 // The first frame from `from` on (in hops of 64) where `hz` reaches half of `steady`, or -1.
 int64_t Onset(const std::vector<float>& x, int64_t from, int64_t to, double hz, double steady) {
   constexpr int WINDOW = 1024;
   for (int64_t f = std::max<int64_t>(0, from); f < to; f += 64)
     if (Level(x, f, WINDOW, hz) > steady / 2) return f + WINDOW / 2;
   return -1;
+}
+
+// Frames of silence the server put in between `from` and `to`: runs of at least 32 zero
+// samples, which the drone never has.
+int64_t InsertedSilence(const std::vector<float>& x, int64_t from, int64_t to) {
+  int64_t total = 0, run = 0;
+  for (int64_t i = std::max<int64_t>(0, from); i < std::min<int64_t>(to, x.size()); ++i) {
+    if (x[i] == 0.0f) {
+      ++run;
+      continue;
+    }
+    if (run >= 32) total += run;
+    run = 0;
+  }
+  return run >= 32 ? total + run : total;
+}
+
+// Where step `step` (counted from the origin) lies in the recording, gaps included.
+int64_t StepFrame(const std::vector<float>& x, int64_t origin, int64_t step) {
+  int64_t at = origin + step * STEP_FRAMES;
+  for (int i = 0; i < 4; ++i)
+    at = origin + step * STEP_FRAMES + InsertedSilence(x, origin, at);
+  return at;
 }
 
 struct TempFolder {
@@ -176,26 +199,29 @@ TEST(PlayedSound, TheRecordingHoldsThePlacedPitchesAtTheirSteps) {
   const std::vector<float> x = recorder.Samples();
   ASSERT_GT(x.size(), size_t(STEP_FRAMES * (LOOP_STEPS + 8)));
   // Step 0: where the first note of the tune begins.
-  const Placed& first = TUNE[0];
+  const Placed& first = TUNE[0];  // 261 Hz
   double steady = 0;
   for (int64_t f = 0; f + 4096 < int64_t(x.size()); f += 512)
     steady = std::max(steady, Level(x, f, 4096, first.hz));
   ASSERT_GT(steady, 0.01) << "nothing of " << first.hz << " Hz was recorded";
   const int64_t origin = Onset(x, 0, int64_t(x.size()), first.hz, steady);
   ASSERT_GE(origin, 0);
-  std::printf("step 0 at recorded frame %lld; %.0f Hz at level %.3f\n",
-              static_cast<long long>(origin), first.hz, steady);
+
+  const int64_t gaps = InsertedSilence(x, origin, StepFrame(x, origin, LOOP_STEPS + 4));
+  std::printf("step 0 at recorded frame %lld; %.0f Hz at level %.3f; %lld frames of gaps\n",
+              static_cast<long long>(origin), first.hz, steady, static_cast<long long>(gaps));
 
   for (int pass = 0; pass < 2; ++pass) {
-    const int64_t pass_start = origin + int64_t(pass) * LOOP_STEPS * STEP_FRAMES;
     for (const Placed& p : TUNE) {
-      if (pass == 1 && p.step > 4) break;  // the recording ends early in the second pass
+      // The recording ends early in the second pass.
+      if (pass == 1 && p.step + p.length > 8) continue;
       SCOPED_TRACE("pass " + std::to_string(pass) + ", key " + std::to_string(p.key) + " at step " +
                    std::to_string(p.step));
-      const int64_t start = pass_start + int64_t(p.step) * STEP_FRAMES;
-      // In the middle of the note its pitch stands well above every other candidate that is
-      // not sounding with it.
-      const int64_t middle = start + STEP_FRAMES * p.length / 2 - 2048;
+      const int64_t step = int64_t(pass) * LOOP_STEPS + p.step;
+      const int64_t start = StepFrame(x, origin, step);
+      // In the middle of the note its pitch stands well above every candidate that is not
+      // sounding with it.
+      const int64_t middle = StepFrame(x, origin, step + p.length / 2) - 2048;
       const double own = Level(x, middle, 4096, p.hz);
       EXPECT_GT(own, steady / 4);
       for (double other : CANDIDATES) {
@@ -207,15 +233,21 @@ TEST(PlayedSound, TheRecordingHoldsThePlacedPitchesAtTheirSteps) {
           EXPECT_LT(Level(x, middle, 4096, other), own / 10) << other << " Hz";
         }
       }
-      // It begins on its step, within a third of a step.
+      // It begins on its step, within a quarter of a step.
       const int64_t onset = Onset(x, start - 2 * STEP_FRAMES, start + 2 * STEP_FRAMES, p.hz, own);
-      EXPECT_NEAR(double(onset), double(start), STEP_FRAMES / 3.0);
-      std::printf("pass %d: key %d (%.0f Hz) at step %d: level %.3f, begins %+lld frames off\n",
+      EXPECT_NEAR(double(onset), double(start), STEP_FRAMES / 4.0);
+      std::printf("pass %d: key %d (%.1f Hz) at step %d: level %.3f, begins %+lld frames off\n",
                   pass, p.key, p.hz, p.step, own, static_cast<long long>(onset - start));
     }
   }
-  // Steps 4 to 7 hold no note: the first chord has been released.
-  EXPECT_LT(Rms(x, origin + 5 * STEP_FRAMES, 2 * STEP_FRAMES), steady / 20);
+  // In steps 4 to 7 only the drone sounds: the first chord has ended.
+  const int64_t quiet = StepFrame(x, origin, 6) - 2048;
+  EXPECT_GT(Level(x, quiet, 4096, 130.5), steady / 4);
+  for (double other : CANDIDATES) {
+    if (other != 130.5) {
+      EXPECT_LT(Level(x, quiet, 4096, other), steady / 40) << other << " Hz";
+    }
+  }
 }
 
 }  // namespace
