@@ -2,10 +2,12 @@
 
 #include "platform/ui/dialog_layout.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -31,6 +33,40 @@ int CaptionRoom(const QWidget* window) {
   const QFontMetrics fm(bold);
   return fm.horizontalAdvance(window->windowTitle()) + 10 * fm.height();
 }
+
+// The room inside `client`, in screen coordinates, that a panel's whole window stays in.
+QRect PanelRoom(const QWidget* client) {
+  return QRect(client->mapToGlobal(QPoint(0, 0)), client->size())
+      .adjusted(PANEL_MARGIN, PANEL_MARGIN, -PANEL_MARGIN, -PANEL_MARGIN);
+}
+
+// A window manager's frame is known only once it has framed the window, and may be larger than
+// allowed for. The first time the panel moves with a frame around it, the whole frame is moved
+// back inside its room if it sticks out; after that the panel goes where the user puts it.
+class KeepFrameInside : public QObject {
+ public:
+  KeepFrameInside(QWidget* panel, QWidget* client) : QObject(panel), client_(client) {}
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* panel = qobject_cast<QWidget*>(watched);
+    if (!panel || e->type() != QEvent::Move) return false;
+    const QRect frame = panel->frameGeometry();
+    if (frame == panel->geometry()) return false;  // not framed yet
+    if (client_) {
+      const QRect room = PanelRoom(client_);
+      QPoint to = frame.topLeft();
+      to.setX(std::max(room.left(), std::min(to.x(), room.right() + 1 - frame.width())));
+      to.setY(std::max(room.top(), std::min(to.y(), room.bottom() + 1 - frame.height())));
+      if (to != frame.topLeft()) panel->move(to);
+    }
+    panel->removeEventFilter(this);
+    deleteLater();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> client_;
+};
 
 }  // namespace
 
@@ -116,10 +152,12 @@ void PlaceDialog(QWidget* dialog, const DialogTemplate& tpl, QWidget* owner) {
   const DialogUnits u = UnitsFor(dialog->font());
   const QSize outer =
       dialog->size() + QSize(2 * BORDER_ALLOWANCE, TITLE_BAR_ALLOWANCE + BORDER_ALLOWANCE);
-  const int x = std::clamp(u.X(tpl.x), PANEL_MARGIN,
-                           std::max(PANEL_MARGIN, client->width() - PANEL_MARGIN - outer.width()));
+  const QRect room = PanelRoom(client);
+  const QPoint at = client->mapToGlobal(QPoint(u.X(tpl.x), u.Y(tpl.y)));
+  const int x =
+      std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width()));
   const int y =
-      std::clamp(u.Y(tpl.y), PANEL_MARGIN,
-                 std::max(PANEL_MARGIN, client->height() - PANEL_MARGIN - outer.height()));
-  dialog->move(client->mapToGlobal(QPoint(x, y)));
+      std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
+  dialog->move(x, y);
+  dialog->installEventFilter(new KeepFrameInside(dialog, client));
 }
