@@ -405,9 +405,11 @@ int ListAddString(WindowHandle dialog, int id, std::string_view text) {
   if (!l) return -1;
   auto* item =
       new QListWidgetItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-  // A list only one row high shows exactly one whole row, with no part of the next.
+  // The rows share the list's height evenly, each at least a line and a little more, so the
+  // list shows whole rows only: a chooser one row high shows exactly one, with no part of the next.
   const int view_height = l->height() - 2 * l->frameWidth();
-  if (view_height < 2 * l->fontMetrics().height()) item->setSizeHint(QSize(0, view_height));
+  const int rows = std::max(1, view_height / (l->fontMetrics().height() + 2));
+  item->setSizeHint(QSize(0, view_height / rows));
   l->addItem(item);
   return l->count() - 1;
 }

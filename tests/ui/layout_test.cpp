@@ -206,6 +206,26 @@ TEST(Layout, NumberBoxesShowTheirNumbersWhole) {
   }
 }
 
+// A list shows whole rows only, each a line high with room to spare.
+TEST(Layout, ListsShowWholeRows) {
+  for (const DialogTemplate* tpl : AllDialogTemplates()) {
+    WindowHandle d = CreateModelessDialog(*tpl, nullptr, nullptr);
+    for (const ControlTemplate& c : tpl->controls) {
+      if (c.kind != ControlKind::LIST_BOX) continue;
+      for (const char* text :
+           {"4拍:4分割", "Wave-99", "BassDram", "Snare2", "3拍:3分割", "Wave-00"})
+        ListAddString(d, c.id, text);
+      auto* l = qobject_cast<QListWidget*>(DialogItem(d, c.id));
+      ASSERT_NE(l, nullptr);
+      const int row = l->visualItemRect(l->item(0)).height();
+      const int view = l->height() - 2 * l->frameWidth();
+      EXPECT_GE(row, l->fontMetrics().height() + 2) << tpl->name << " " << c.id;
+      EXPECT_EQ(view % row, 0) << tpl->name << " " << c.id << ": rows of " << row << " in " << view;
+    }
+    DestroyDialog(d);
+  }
+}
+
 // A window manager can show the whole caption beside the window's icon and the three buttons
 // it may draw whatever the style asks (openbox needs 118 px beside the caption for them).
 TEST(Layout, EveryWindowLeavesRoomForItsCaption) {
