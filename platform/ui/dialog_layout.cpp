@@ -25,8 +25,8 @@ constexpr int PANEL_MARGIN = 4;
 
 // The width a window needs so that a window manager can show its whole caption. Beside the
 // caption a window manager draws the window's icon and buttons (openbox draws three whatever
-// the style asks) with padding around them; openbox takes about nine lines of this font's
-// height for them.
+// the style asks) with padding around them: openbox needs about 118 px for them beside a
+// caption in this 13 px high font, and ten line heights leave a little to spare.
 int CaptionRoom(const QWidget* window) {
   QFont bold = window->font();
   bold.setBold(true);
