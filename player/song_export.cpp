@@ -5,6 +5,7 @@
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
+#include "player/background_wav.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"
 #include "player/song_render.h"
@@ -49,7 +50,7 @@ bool RestartSound(const Song& song, int rate) {
 // Renders up to `frames` frames into the file in pieces. `more` is asked before each piece
 // and may end the render early (true then); false when a write failed.
 template <typename More>
-bool RenderIntoWav(WavWriter& wav, uint64_t frames, More more) {
+bool RenderIntoWav(BackgroundWav& wav, uint64_t frames, More more) {
   int16_t piece[PIECE_FRAMES * 2];
   for (uint64_t done = 0, pieces = 0; done < frames; ++pieces) {
     if (!more(done, pieces)) break;
@@ -57,7 +58,7 @@ bool RenderIntoWav(WavWriter& wav, uint64_t frames, More more) {
     RenderOffline(piece, n);
     // The read-out of the steps just played is nobody's business: keep the ring empty.
     DiscardPlayTicks(play_ticks);
-    if (!AppendWav(wav, piece, n)) return false;
+    if (!wav.Append(piece, n)) return false;
     done += n;
   }
   return true;
@@ -103,7 +104,8 @@ ExportResult ExportSongToWav(const Song& song, const std::string& path,
     return ExportResult::SOUND_BUSY;
   }
   bool cancelled = false;
-  bool written = RenderIntoWav(wav, stepped, [&](uint64_t done, uint64_t pieces) {
+  BackgroundWav writer(wav);
+  bool written = RenderIntoWav(writer, stepped, [&](uint64_t done, uint64_t pieces) {
     if (options.progress && pieces % PIECES_PER_PROGRESS == 0 && !options.progress(done, stepped))
       cancelled = true;
     return !cancelled;
@@ -111,9 +113,10 @@ ExportResult ExportSongToWav(const Song& song, const std::string& path,
   // The end of the play: the clock stops and the melody voices are released, as on stop.
   EndOfflinePlay();
   if (written && !cancelled) {
-    written = RenderIntoWav(wav, ring_out_max,
+    written = RenderIntoWav(writer, ring_out_max,
                             [](uint64_t, uint64_t) { return PlayingSoundBufferCount() > 0; });
   }
+  written = writer.Flush() && written;
   if (cancelled || !written) {
     AbortWav(wav);
     return cancelled ? ExportResult::CANCELLED : ExportResult::WRITE_FAILED;

@@ -1,6 +1,9 @@
 #include "player/wav_file.h"
 
+#include <fcntl.h>
+
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -8,6 +11,9 @@ namespace {
 constexpr size_t HEADER_BYTES = 44;
 constexpr int CHANNELS = 2;
 constexpr int BYTES_PER_SAMPLE = 2;
+// A long file is handed to the disk in pieces of this size while it is still being written, so
+// that the sync at the end, which must wait for every byte, has little left to wait for.
+constexpr uint64_t EARLY_WRITE_BYTES = 4u << 20;
 
 void PutU16(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);
@@ -65,6 +71,13 @@ int AppendWav(WavWriter& w, const int16_t* interleaved_stereo, size_t frames) {
     return 0;
   }
   w.frames += frames;
+  const uint64_t written = HEADER_BYTES + w.frames * CHANNELS * BYTES_PER_SAMPLE;
+  if (written - w.handed_to_disk >= EARLY_WRITE_BYTES && std::fflush(w.file.file) == 0) {
+    // Only starts the write-back; a failure here shows again at the final sync.
+    ::sync_file_range(::fileno(w.file.file), off64_t(w.handed_to_disk),
+                      off64_t(written - w.handed_to_disk), SYNC_FILE_RANGE_WRITE);
+    w.handed_to_disk = written;
+  }
   return 1;
 }
 

@@ -13,6 +13,7 @@ struct WavWriter {
   SafeFile file;
   int rate = 0;
   uint64_t frames = 0;
+  uint64_t handed_to_disk = 0;  // bytes whose write-back has been started
   bool failed = false;
 };
 
