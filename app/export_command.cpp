@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QString>
 #include <filesystem>
@@ -168,6 +169,8 @@ void Report(ExportResult result) {
 int ExportDialogProc(WindowHandle dialog, int event, int id, int) {
   if (event == DLG_INIT) {
     SetItemNumber(dialog, PASSES_ID, EXPORT_MIN_PASSES);
+    // The field has the focus; with its text selected, a typed number replaces the default.
+    if (auto* field = qobject_cast<QLineEdit*>(DialogItem(dialog, PASSES_ID))) field->selectAll();
     return 1;
   }
   if (event != DLG_COMMAND) return 0;

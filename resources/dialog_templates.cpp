@@ -240,11 +240,12 @@ constexpr ControlTemplate TRACK_CONTROLS[] = {
     {TEXT, NO_ID, "Wait", 120, 5, 15, 12, 0},
 };
 
-// The loop passes of a WAV export.
+// The loop passes of a WAV export. The field comes first, so that it has the focus and a
+// number can be typed at once.
 constexpr ControlTemplate EXPORT_CONTROLS[] = {
+    {EDIT, 1004, "", 68, 6, 20, 12, NUM_RIGHT},
     {DEFAULT_BUTTON, 1, "Ok!", 8, 24, 36, 14, 0},
     {BUTTON, 2, "No!", 52, 24, 36, 14, 0},
-    {EDIT, 1004, "", 68, 6, 20, 12, NUM_RIGHT},
     {TEXT, NO_ID, "ループ回数（1～99）", 4, 8, 62, 8, 0},
 };
 

@@ -226,9 +226,9 @@ const Row DLGMEMO_ROWS[] = {
 };
 
 const Row DLGEXPORT_ROWS[] = {
+    {EDIT, 1004, "", 68, 6, 20, 12},
     {DEFAULT_BUTTON, 1, "Ok!", 8, 24, 36, 14},
     {BUTTON, 2, "No!", 52, 24, 36, 14},
-    {EDIT, 1004, "", 68, 6, 20, 12},
     {TEXT, -1, "ループ回数（1～99）", 4, 8, 62, 8},
 };
 
