@@ -3,7 +3,8 @@
 # at the layout as a user sees it:
 #   scripts/window_shots.sh DISPLAY OUTDIR [WINDOW_MANAGER]
 # e.g. `scripts/window_shots.sh :94 /tmp/shots openbox`. Without a window manager the windows
-# have no title bars. Each dialog is opened from the menu with the mouse and closed with the key
+# have no title bars. Each dialog is opened from the menu with the mouse (the WAV export after
+# its file dialog, with a name in a temporary folder) and closed with the key
 # it answers to. OUTDIR gets NAME.png (the whole screen), NAME_zoom.png (the window at 300 %)
 # and windows.txt (each window's client geometry, frame extents and window-manager hints).
 set -uo pipefail
@@ -73,14 +74,25 @@ record main "$main" "$out/main.png"
 record player "$(find_window プレイヤー)" "$out/main.png"
 record track "$(find_window 編集トラック)" "$out/main.png"
 
-# name, menu title's x in the client area, item (-1: the title is the command), caption, key
+# name, menu title's x in the client area, item (-1: the title is the command), caption, key;
+# with a sixth argument, the file name typed into the file dialog that comes first (the name
+# that does not exist yet is confirmed with Enter)
 shot() {
-  local name=$1 menu_x=$2 item=$3 caption=$4 key=$5 id=
+  local name=$1 menu_x=$2 item=$3 caption=$4 key=$5 file=${6:-} id=
   for _ in 1 2 3; do
     xdotool mousemove $((MX + menu_x)) $((MY + 8)) click 1
     sleep 0.5
     if [ "$item" -ge 0 ]; then
       xdotool mousemove $((MX + menu_x + 20)) $((MY + 29 + 22 * item)) click 1
+    fi
+    if [ -n "$file" ]; then
+      sleep 1.5
+      xdotool key ctrl+a
+      xdotool type --delay 20 "$file"
+      xdotool key Return
+      sleep 1
+      xdotool key Return
+      sleep 1
     fi
     for _ in $(seq 20); do
       id=$(find_window "$caption")
@@ -101,6 +113,7 @@ shot() {
   xdotool key "$key"
   sleep 0.6
 }
+shot export 33 4 WAV書き出し Escape "$XDG_RUNTIME_DIR/shot.wav"
 shot setting 84 0 曲設定 Escape
 shot wave 84 1 波形選択 Return
 shot copy 134 0 コピー Escape
