@@ -3,17 +3,13 @@
 
 #include "app/wiring.h"
 
-#include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "app/screens.h"
 #include "app/shell.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
-#include "platform/audio/mixer.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"
@@ -24,6 +20,7 @@
 #include "sound/melody_voice.h"
 #include "sound/note_preview.h"
 #include "sound/sound_device.h"
+#include "sound/voice_fade.h"
 #include "sound/wave_table.h"
 #include "view/bitmaps.h"
 #include "view/grid_strips.h"
@@ -36,21 +33,6 @@ namespace {
 
 // How often the GUI takes the sequencer's read-out records.
 constexpr int READOUT_INTERVAL_MS = 10;
-// At shut-down, how long a released melody note may take to end (a pass of the lowest octave
-// is 31 ms).
-constexpr int SILENCE_POLL_MS = 5;
-constexpr int SILENCE_WAIT_POLLS = 20;
-
-bool MelodyVoicesSounding() {
-  if (RunningAudioOutput() != AudioOutputKind::DEVICE) return false;  // nobody hears it
-  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
-  for (const MelodyVoice& v : melody_voices)
-    for (const auto& octave : v.buffers)
-      for (const SoundBuffer* b : octave)
-        if (b && GetSoundBufferState(b).playing) return true;
-  return false;
-}
-
 void ShowPlayPosition(int measure, int step) {
   SetItemNumber(player_panel, PLAYER_MEASURE_ID, measure);
   SetItemNumber(player_panel, PLAYER_STEP_ID, step);
@@ -161,10 +143,9 @@ void ScrollViewToStart() {
 }
 
 void ShutDownSound() {
-  // Let the released notes end their passes (a few ms) rather than cutting them off with a
-  // click when the device closes; drum samples are cut after that.
-  for (int i = 0; i < SILENCE_WAIT_POLLS && MelodyVoicesSounding(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(SILENCE_POLL_MS));
+  // What still sounds (a released note's last pass, a ringing drum) fades out rather than
+  // ending in a click when the device closes; with no device nobody hears it.
+  if (RunningAudioOutput() == AudioOutputKind::DEVICE) FadeOutVoices();
   SoundShutdown();
 }
 
