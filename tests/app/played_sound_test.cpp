@@ -11,9 +11,11 @@
 
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "platform/audio/audio_output.h"
 #include "player/play_state.h"
 #include "song/song.h"
+#include "sound/drum_voice.h"
 #include "tests/audio/private_pulse_server.h"
 
 namespace {
@@ -61,7 +64,8 @@ class MonitorRecorder {
       int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (out >= 0) dup2(out, 1);
       execl(parec.c_str(), parec.c_str(), "-d", "test_out.monitor", "--format=s16le",
-            "--rate=48000", "--channels=2", "--raw", static_cast<char*>(nullptr));
+            "--rate=48000", "--channels=2", "--raw", "--latency-msec=10",
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     // Wait until it delivers the monitor's stream (silence until something plays).
@@ -158,43 +162,58 @@ struct TempFolder {
   }
 };
 
-TEST(PlayedSound, TheRecordingHoldsThePlacedPitchesAtTheirSteps) {
-  PrivatePulseServer server;
-  const std::string problem = server.Start();
-  if (!problem.empty()) GTEST_SKIP() << "No PulseAudio server could be started: " << problem;
-  setenv("PULSE_SERVER", server.ServerAddress().c_str(), 1);
-  TempFolder folder;
-  std::filesystem::copy_file(MURVANE_TEST_WAVE_DAT, folder.path / "Wave.dat");
+// The program started on a private sound server, in a fresh folder with the wave table.
+class PlayedSound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string problem = server.Start();
+    if (!problem.empty()) GTEST_SKIP() << "No PulseAudio server could be started: " << problem;
+    setenv("PULSE_SERVER", server.ServerAddress().c_str(), 1);
+    folder = std::make_unique<TempFolder>();
+    std::filesystem::copy_file(MURVANE_TEST_WAVE_DAT, folder->path / "Wave.dat");
+    ASSERT_EQ(StartMurvane(), 1);
+    ASSERT_EQ(RunningAudioOutput(), AudioOutputKind::DEVICE)
+        << "the program did not open the server";
+    ASSERT_STREQ(AudioOutputApiName(), "pulse");
+  }
+  void TearDown() override {
+    CloseMurvane();
+    recorder.Stop();
+    unsetenv("PULSE_SERVER");
+    folder.reset();
+  }
+  static void Place(const Placed& p) {
+    the_song.current_track = int8_t(p.track);
+    for (int i = 0; i < p.length; ++i)
+      ASSERT_EQ(the_song.PlaceNote(p.step, p.key), 1);  // placed, then lengthened
+    the_song.current_track = 0;
+  }
+  void StartRecording(int settle_ms = 300) {
+    QTest::qWait(settle_ms);  // the placing previews ring out
+    ASSERT_EQ(recorder.Start((folder->path / "monitor.raw").string()), "");
+  }
 
-  ASSERT_EQ(StartMurvane(), 1);
-  ASSERT_EQ(RunningAudioOutput(), AudioOutputKind::DEVICE) << "the program did not open the server";
-  ASSERT_STREQ(AudioOutputApiName(), "pulse");
+  PrivatePulseServer server;
+  std::unique_ptr<TempFolder> folder;
+  MonitorRecorder recorder;
+};
+
+TEST_F(PlayedSound, TheRecordingHoldsThePlacedPitchesAtTheirSteps) {
   SongSettings settings;
   the_song.GetSettings(settings);
   ASSERT_EQ(settings.wait_ms, WAIT_MS);
   settings.loop_start = 0;
   settings.loop_end = LOOP_STEPS;
   the_song.SetSettings(settings, SETTINGS_LOOP);
-  for (const Placed& p : TUNE) {
-    the_song.current_track = int8_t(p.track);
-    for (int i = 0; i < p.length; ++i)
-      ASSERT_EQ(the_song.PlaceNote(p.step, p.key), 1);  // placed, then lengthened
-  }
-  the_song.current_track = 0;
-  QTest::qWait(300);  // the placing previews ring out
-
-  MonitorRecorder recorder;
-  const std::string recording = (folder.path / "monitor.raw").string();
-  const std::string why = recorder.Start(recording);
-  ASSERT_EQ(why, "");
+  for (const Placed& p : TUNE)
+    Place(p);
+  StartRecording();
   QTest::mouseClick(DialogItem(player_panel, PLAYER_PLAY_ID), Qt::LeftButton);
   ASSERT_EQ(play_state.playing, 1);
   QTest::qWait(WAIT_MS * (LOOP_STEPS + 12) + 500);  // once round the loop and into the second
   QTest::mouseClick(DialogItem(player_panel, PLAYER_STOP_ID), Qt::LeftButton);
   QTest::qWait(300);
   recorder.Stop();
-  CloseMurvane();
-  unsetenv("PULSE_SERVER");
 
   const std::vector<float> x = recorder.Samples();
   ASSERT_GT(x.size(), size_t(STEP_FRAMES * (LOOP_STEPS + 8)));
@@ -248,6 +267,50 @@ TEST(PlayedSound, TheRecordingHoldsThePlacedPitchesAtTheirSteps) {
       EXPECT_LT(Level(x, quiet, 4096, other), steady / 40) << other << " Hz";
     }
   }
+}
+
+// Closing the window while notes sound and a cymbal rings: the sound ends at once, with no
+// note left hanging, and it dies away in its last moment instead of stopping dead with a click.
+TEST_F(PlayedSound, ClosingTheWindowWhilePlayingEndsTheSoundAtOnceWithoutACut) {
+  ASSERT_EQ(LoadDrumSampleIndex(6, 0), 1);  // "CrashSym", a second long, on track 8
+  Place({0, 0, 36, 255, 261});
+  Place({1, 0, 43, 255, 391});
+  Place({8, 4, 36, 1, 0});
+  StartRecording(1500);  // the cymbal's preview too
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point played = Clock::now();
+  QTest::mouseClick(DialogItem(player_panel, PLAYER_PLAY_ID), Qt::LeftButton);
+  QTest::qWait(1000);  // the cymbal struck at 0.64 s rings on
+  const Clock::time_point closed = Clock::now();
+  main_window->close();
+  CloseMurvane();  // what the program does once its loop has ended
+  const double closing_s = std::chrono::duration<double>(Clock::now() - closed).count();
+  QTest::qWait(300);
+  recorder.Stop();
+
+  const std::vector<float> x = recorder.Samples();
+  int64_t first = -1, last = -1;
+  float peak = 0;
+  for (int64_t i = 0; i < int64_t(x.size()); ++i) {
+    if (x[i] == 0.0f) continue;
+    if (first < 0) first = i;
+    last = i;
+    peak = std::max(peak, std::abs(x[i]));
+  }
+  ASSERT_GE(first, 0) << "nothing was recorded";
+  float end = 0;  // the loudest of the last samples before the silence
+  for (int64_t i = std::max<int64_t>(first, last - 8); i <= last; ++i)
+    end = std::max(end, std::abs(x[i]));
+  // Sound begins a step after Play.
+  const double heard_s = double(last - first) / RATE + WAIT_MS / 1000.0;
+  const double played_s = std::chrono::duration<double>(closed - played).count();
+  std::printf(
+      "closing took %.3f s; sound for %.3f s of %.3f s played; peak %.3f, at its end %.3f\n",
+      closing_s, heard_s, played_s, peak, end);
+  EXPECT_LT(closing_s, 1.0);
+  EXPECT_LT(heard_s, played_s + 0.25);  // the fade and the device's latency, no more
+  EXPECT_GT(peak, 0.1);
+  EXPECT_LT(end, peak / 10);
 }
 
 }  // namespace
