@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bench/dense_song.h"
 #include "platform/audio/engine.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"
@@ -24,33 +25,11 @@ namespace {
 
 constexpr uint64_t RENDER_STEPS = 512;  // 65.5 s of music at the default wait of 128 ms
 
-// Fills the first `steps` steps of every track with an event each: melody notes of lengths 1
-// to 4 over all eight octaves with pan and volume, every fourth one only a pan/volume change; a
-// drum hit with pan and volume on every step.
+// The dense song (bench/dense_song.h) on the test voices.
 std::unique_ptr<Song> FilledSong(int steps) {
   auto s = std::make_unique<Song>();
   PrepareSongVoices(*s);
-  for (int t = 0; t < TRACK_COUNT; ++t) {
-    Track& track = s->tracks[t];
-    NoteEvent* prev = nullptr;
-    for (int i = 0; i < steps; ++i) {
-      NoteEvent& e = track.pool.entries[i];
-      const bool melody = t < MELODY_TRACK_COUNT;
-      const bool key_less = melody && i % 4 == 3;
-      e = NoteEvent{prev,
-                    nullptr,
-                    i,
-                    uint8_t(melody ? 1 + i % 4 : 1),
-                    key_less ? UNSET : uint8_t((i * 7 + t * 5) % KEY_COUNT),
-                    uint8_t(100 + (i * 13) % 155),
-                    uint8_t((i + t) % 13)};
-      if (prev)
-        prev->next = &e;
-      else
-        track.head = &e;
-      prev = &e;
-    }
-  }
+  FillDenseSong(*s, steps);
   return s;
 }
 

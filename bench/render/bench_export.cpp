@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/dense_song.h"
 #include "player/song_export.h"
 #include "player/wav_file.h"
 #include "song/safe_file.h"
@@ -24,36 +25,17 @@ constexpr int STEPS = 1440;
 constexpr int WAIT_MS = 125;
 constexpr double SONG_SECONDS = STEPS * WAIT_MS / 1000.0;  // 180 s
 
-// Melody notes of lengths 1 to 4 over all eight octaves with pan and volume (every fourth event
-// only a pan and volume change), a drum hit on every step; eight waves and eight drum samples.
+// The dense song (bench/dense_song.h) with eight waves and the eight first drum samples.
 std::unique_ptr<Song> DenseSong() {
   auto s = std::make_unique<Song>();
   s->InitDefaults();
   s->wait_ms = WAIT_MS;
   s->loop_start = 0;
   s->loop_end = STEPS;
-  for (int t = 0; t < TRACK_COUNT; ++t) {
-    Track& track = s->tracks[t];
-    track.settings.wave_index = uint8_t(t < MELODY_TRACK_COUNT ? t * 11 : t - MELODY_TRACK_COUNT);
-    NoteEvent* prev = nullptr;
-    for (int i = 0; i < STEPS; ++i) {
-      NoteEvent& e = track.pool.entries[i];
-      const bool melody = t < MELODY_TRACK_COUNT;
-      const bool key_less = melody && i % 4 == 3;
-      e = NoteEvent{prev,
-                    nullptr,
-                    i,
-                    uint8_t(melody ? 1 + i % 4 : 1),
-                    key_less ? UNSET : uint8_t(melody ? (i * 7 + t * 5) % KEY_COUNT : 30 + i % 30),
-                    uint8_t(100 + (i * 13) % 155),
-                    uint8_t((i + t) % 13)};
-      if (prev)
-        prev->next = &e;
-      else
-        track.head = &e;
-      prev = &e;
-    }
-  }
+  for (int t = 0; t < TRACK_COUNT; ++t)
+    s->tracks[t].settings.wave_index =
+        uint8_t(t < MELODY_TRACK_COUNT ? t * 11 : t - MELODY_TRACK_COUNT);
+  FillDenseSong(*s, STEPS);
   return s;
 }
 
