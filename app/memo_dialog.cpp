@@ -3,7 +3,7 @@
 #include "app/screens.h"
 #include "app/shell.h"
 
-int MemoDialogProc(WindowHandle dialog, int event, int id, int) {
+int PanelsOffDialogProc(WindowHandle dialog, int event, int id, int) {
   if (event == DLG_INIT) {
     EnableBothPanels(false);
     return 1;
@@ -14,4 +14,8 @@ int MemoDialogProc(WindowHandle dialog, int event, int id, int) {
     return 1;
   }
   return 0;
+}
+
+int MemoDialogProc(WindowHandle dialog, int event, int id, int code) {
+  return PanelsOffDialogProc(dialog, event, id, code);
 }

@@ -30,6 +30,9 @@ int TransDialogProc(WindowHandle dialog, int event, int id, int code);
 int VolumeDialogProc(WindowHandle dialog, int event, int id, int code);
 int UsageDialogProc(WindowHandle dialog, int event, int id, int code);
 int MemoDialogProc(WindowHandle dialog, int event, int id, int code);
+// What the note-usage and memo dialogs share: both panels are unusable while it is open, and
+// its OK button (or Enter) closes it; Esc does not.
+int PanelsOffDialogProc(WindowHandle dialog, int event, int id, int code);
 // The loop passes of a WAV export: ends with the passes (1..99), or 0 when cancelled.
 int ExportDialogProc(WindowHandle dialog, int event, int id, int code);
 

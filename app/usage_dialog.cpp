@@ -1,7 +1,6 @@
 // "使用音譜数": how many entries of each track's note pool are in use and how many are free.
 
 #include "app/screens.h"
-#include "app/shell.h"
 #include "song/song.h"
 
 // Entries 0..15 take the used count of tracks 0..15, entries 16..31 the free count.
@@ -12,7 +11,7 @@ const int usage_field_ids[2 * TRACK_COUNT] = {
     1051, 1052, 1053, 1054, 1055, 1056, 1057, 1058,  // free, tracks 8..15
 };
 
-int UsageDialogProc(WindowHandle dialog, int event, int id, int) {
+int UsageDialogProc(WindowHandle dialog, int event, int id, int code) {
   if (event == DLG_INIT) {
     for (int t = 0; t < TRACK_COUNT; ++t) {
       int used = 0, free = 0;
@@ -20,13 +19,6 @@ int UsageDialogProc(WindowHandle dialog, int event, int id, int) {
       SetItemNumber(dialog, usage_field_ids[t], used);
       SetItemNumber(dialog, usage_field_ids[TRACK_COUNT + t], free);
     }
-    EnableBothPanels(false);
-    return 1;
   }
-  if (event == DLG_COMMAND && id == ID_OK) {
-    EnableBothPanels(true);
-    EndDialog(dialog, 0);
-    return 1;
-  }
-  return 0;
+  return PanelsOffDialogProc(dialog, event, id, code);
 }
