@@ -25,6 +25,7 @@
 #include "song/song.h"
 #include "song/song_messages.h"
 #include "sound/sound_device.h"
+#include "sound/voice_fade.h"
 
 namespace {
 
@@ -115,6 +116,8 @@ class ExportProgress {
 // read-out are left as they were.
 ExportResult RunExport(const std::string& path, int passes) {
   const int32_t play_step = play_state.play_step;
+  // A preview still ringing fades out rather than stopping with a click.
+  if (RunningAudioOutput() == AudioOutputKind::DEVICE) FadeOutVoices();
   CloseAudioOutput();
   ExportProgress progress;
   ExportOptions options;
