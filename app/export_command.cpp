@@ -53,6 +53,7 @@ constexpr const char* PROGRESS_CANCEL = "中止";
 // The progress window appears only for an export that takes a while.
 constexpr int PROGRESS_AFTER_MS = 500;
 constexpr int PROGRESS_STEPS = 1000;
+constexpr int PROGRESS_UPDATE_MS = 50;  // the window is redrawn and takes input this often
 
 // Digits only, blanks around them allowed, 1 to 99; 0 for anything else.
 int ParsePasses(std::string_view text) {
@@ -101,7 +102,10 @@ class ExportProgress {
       dialog_->setMinimumDuration(0);
       dialog_->setAutoReset(false);
       dialog_->show();
+    } else if (clock_.elapsed() - last_update_ms_ < PROGRESS_UPDATE_MS) {
+      return true;
     }
+    last_update_ms_ = clock_.elapsed();
     dialog_->setValue(total > 0 ? int(done * PROGRESS_STEPS / total) : PROGRESS_STEPS);
     QCoreApplication::processEvents();
     return !dialog_->wasCanceled();
@@ -109,6 +113,7 @@ class ExportProgress {
 
  private:
   QElapsedTimer clock_;
+  qint64 last_update_ms_ = 0;
   std::unique_ptr<QProgressDialog> dialog_;
 };
 
