@@ -12,8 +12,8 @@
 
 namespace {
 
-// The menu bar's top-level positions: the four popups and "メモ". None may be used while the
-// song plays, since each leads to a change of the song or to a dialog that makes one.
+// The menu bar's top-level positions: the four popups and "メモ". All five are unusable while
+// the song plays, which keeps every command that changes the song out of reach.
 constexpr int MENU_POSITION_COUNT = 5;
 
 void EnableMenu(bool enable) {
