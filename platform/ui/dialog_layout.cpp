@@ -23,17 +23,6 @@ constexpr int BORDER_ALLOWANCE = 1;
 // A panel keeps this much of its owner's client area free between itself and the edges.
 constexpr int PANEL_MARGIN = 4;
 
-// The width a window needs so that a window manager can show its whole caption. Beside the
-// caption a window manager draws the window's icon and buttons (openbox draws three whatever
-// the style asks) with padding around them: openbox needs about 118 px for them beside a
-// caption in this 13 px high font, and ten line heights leave a little to spare.
-int CaptionRoom(const QWidget* window) {
-  QFont bold = window->font();
-  bold.setBold(true);
-  const QFontMetrics fm(bold);
-  return fm.horizontalAdvance(window->windowTitle()) + 10 * fm.height();
-}
-
 // The room inside `client`, in screen coordinates, that a panel's whole window stays in.
 QRect PanelRoom(const QWidget* client) {
   return QRect(client->mapToGlobal(QPoint(0, 0)), client->size())
@@ -69,6 +58,17 @@ class KeepFrameInside : public QObject {
 };
 
 }  // namespace
+
+// The width a window needs so that a window manager can show its whole caption. Beside the
+// caption a window manager draws the window's icon and buttons (openbox draws three whatever
+// the style asks) with padding around them: openbox needs about 118 px for them beside a
+// caption in this 13 px high font, and ten line heights leave a little to spare.
+int CaptionRoom(const QWidget* window) {
+  QFont bold = window->font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  return fm.horizontalAdvance(window->windowTitle()) + 10 * fm.height();
+}
 
 DialogUnits UnitsFor(const QFont& font) {
   // The templates were laid out for a 9-point design font at about 1.5 px per unit at 96 dpi:

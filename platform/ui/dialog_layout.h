@@ -28,6 +28,9 @@ struct DialogUnits {
 
 DialogUnits UnitsFor(const QFont& font);
 
+// The width a window needs so that a window manager shows its whole caption.
+int CaptionRoom(const QWidget* window);
+
 Qt::WindowFlags WindowFlagsFor(DialogStyle style);
 
 QString DialogStyleSheet(const QFont& font);

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QStringList>
 
+#include "platform/ui/dialog_layout.h"
 #include "platform/ui/window_system.h"
 
 namespace {
@@ -27,6 +29,11 @@ int RunMessageBox(const Prompt& p) {
       QMessageBox::NoIcon, caption, FromUtf8(p.text),
       p.kind == PromptKind::YES_NO ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
       p.owner);
+  // A box is only as wide as its text; a short text would leave its caption cut short.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(CaptionRoom(&box), 0, QSizePolicy::Minimum), grid->rowCount(), 0,
+                  1, grid->columnCount());
+  }
   const int answer = box.exec();
   return p.kind == PromptKind::YES_NO ? (answer == QMessageBox::Yes ? 1 : 0) : 1;
 }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/ui/dialog_layout.h"
 #include "platform/ui/window_system.h"
 #include "resources/templates.h"
 
@@ -288,6 +289,7 @@ TEST(Prompts, RealMessageBoxesShowTheirCaptionTextAndButtonsWithNoIcon) {
     QString title, text;
     QMessageBox::Icon icon;
     qsizetype buttons;
+    int width, caption_room;
   };
   std::vector<Seen> seen;
   // Answers the next message box with `button` once it is up.
@@ -296,7 +298,8 @@ TEST(Prompts, RealMessageBoxesShowTheirCaptionTextAndButtonsWithNoIcon) {
     QObject::connect(poll, &QTimer::timeout, [poll, &seen, button] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box) return;
-      seen.push_back({box->windowTitle(), box->text(), box->icon(), box->buttons().size()});
+      seen.push_back({box->windowTitle(), box->text(), box->icon(), box->buttons().size(),
+                      box->width(), CaptionRoom(box)});
       poll->deleteLater();
       box->button(button)->click();
     });
@@ -307,10 +310,12 @@ TEST(Prompts, RealMessageBoxesShowTheirCaptionTextAndButtonsWithNoIcon) {
   ShowMessage(nullptr, "ファイルにアクセスできません", "");
   answer(QMessageBox::No);
   EXPECT_EQ(AskYesNo(nullptr, "上書きしますか？", "同じ名前のファイルがあります"), 0);
+  answer(QMessageBox::Ok);
+  ShowMessage(nullptr, "初期化しました", "Message");
   answer(QMessageBox::Yes);
   EXPECT_EQ(AskYesNo(nullptr, "上書きしますか？", "同じ名前のファイルがあります"), 1);
 
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 4u);
   // An empty caption is shown blank, not replaced by the program's name.
   EXPECT_FALSE(seen[0].title.isEmpty());
   EXPECT_TRUE(seen[0].title.trimmed().isEmpty());
@@ -318,8 +323,11 @@ TEST(Prompts, RealMessageBoxesShowTheirCaptionTextAndButtonsWithNoIcon) {
   EXPECT_EQ(seen[0].buttons, 1);
   EXPECT_EQ(seen[1].title, QStringLiteral("同じ名前のファイルがあります"));
   EXPECT_EQ(seen[1].buttons, 2);
-  for (const Seen& s : seen)
+  for (const Seen& s : seen) {
     EXPECT_EQ(s.icon, QMessageBox::NoIcon);
+    // A short text does not leave the caption cut short by the window manager.
+    EXPECT_GE(s.width, s.caption_room) << s.title.toStdString();
+  }
 }
 
 TEST(Prompts, TheRealFileDialogOpensOnTheNameWithItsFiltersAndAllFilesMeansAll) {
