@@ -17,6 +17,7 @@ bool IsTrackNumber(long track) {
 int RangeDialogEvent(WindowHandle dialog, int event, int id, void (*fill)(WindowHandle dialog),
                      const std::function<void(WindowHandle dialog)>& go) {
   if (event == DLG_INIT) {
+    LimitEditBoxes(dialog, RANGE_FIELD_LIMIT);
     fill(dialog);
     EnableWindow(player_panel, false);
     return 1;

@@ -21,14 +21,9 @@ long ReadField(WindowHandle dialog, int id) {
   return GetItemNumber(dialog, id, SETTINGS_FIELD_LIMIT);
 }
 
-void EnablePanels(bool enable) {
-  EnableWindow(player_panel, enable);
-  EnableWindow(track_panel, enable);
-}
-
 void CloseSettingsDialog(WindowHandle dialog) {
   EndDialog(dialog, 0);
-  EnablePanels(true);
+  EnableBothPanels(true);
 }
 
 }  // namespace
@@ -108,8 +103,9 @@ int ReadFreqFields(WindowHandle dialog, SongSettings& s) {
 
 int SettingsDialogProc(WindowHandle dialog, int event, int id, int) {
   if (event == DLG_INIT) {
+    LimitEditBoxes(dialog, SETTINGS_FIELD_LIMIT);
     FillSettingsDialog(dialog);
-    EnablePanels(false);
+    EnableBothPanels(false);
     return 1;
   }
   if (event != DLG_COMMAND) return 0;

@@ -18,11 +18,6 @@ namespace {
 constexpr int PREVIEW_KEY = 36;
 constexpr int PREVIEW_FREQ_ADJUST = 1000;  // neutral, whatever the track's tuning
 
-void EnablePanels(bool enable) {
-  EnableWindow(player_panel, enable);
-  EnableWindow(track_panel, enable);
-}
-
 void FillWaveLists(WindowHandle dialog) {
   SongSettings s;
   the_song.GetSettings(s);
@@ -70,13 +65,13 @@ void ChooseDrumSample(WindowHandle dialog, int drum) {
 int WaveDialogProc(WindowHandle dialog, int event, int id, int code) {
   if (event == DLG_INIT) {
     FillWaveLists(dialog);
-    EnablePanels(false);
+    EnableBothPanels(false);
     return 1;
   }
   if (event != DLG_COMMAND) return 0;
   if (id == WAVE_EXIT_ID) {
     EndDialog(dialog, 0);
-    EnablePanels(true);
+    EnableBothPanels(true);
     return 1;
   }
   // Anything else but a change of choice, Esc's cancel command included, does nothing.

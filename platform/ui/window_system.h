@@ -49,6 +49,9 @@ void SetItemNumber(WindowHandle dialog, int id, long value);
 std::string GetItemText(WindowHandle dialog, int id, int limit);
 // The number at the start of the control's text, read as `ParseLeadingNumber` does.
 long GetItemNumber(WindowHandle dialog, int id, int limit);
+// Every edit box of the dialog takes at most `limit` - 1 characters, as many as `GetItemText`
+// with that limit reads, so no typed character is silently left out of the value.
+void LimitEditBoxes(WindowHandle dialog, int limit);
 // Skips leading blanks, takes an optional sign and the digits up to the first other character;
 // no digits give 0.
 long ParseLeadingNumber(std::string_view text);

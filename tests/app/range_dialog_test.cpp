@@ -47,22 +47,24 @@ void PlaceNotes(int track, const std::vector<int>& positions) {
   the_song.current_track = was;
 }
 
+// Every field of each range dialog: those that open with the current track, those with 0.
+const struct DialogFields {
+  int command;
+  std::vector<int> track_fields, zero_fields;
+} RANGE_DIALOG_FIELDS[] = {
+    {CMD_RANGE_DELETE, {DELETE_TRACK_ID}, {DELETE_FROM_ID, DELETE_TO_ID}},
+    {CMD_RANGE_COPY,
+     {COPY_SOURCE_TRACK_ID, COPY_DEST_TRACK_ID},
+     {COPY_FROM_MEASURE_ID, COPY_FROM_STEP_ID, COPY_TO_MEASURE_ID, COPY_TO_STEP_ID,
+      COPY_DEST_MEASURE_ID, COPY_DEST_STEP_ID, COPY_REPEAT_ID}},
+    {CMD_RANGE_PAN, {SHIFT_TRACK_ID}, {SHIFT_FROM_ID, SHIFT_TO_ID, SHIFT_AMOUNT_ID}},
+    {CMD_RANGE_TRANSPOSE, {SHIFT_TRACK_ID}, {SHIFT_FROM_ID, SHIFT_TO_ID, SHIFT_AMOUNT_ID}},
+    {CMD_RANGE_VOLUME, {SHIFT_TRACK_ID}, {SHIFT_FROM_ID, SHIFT_TO_ID, SHIFT_AMOUNT_ID}},
+};
+
 TEST_F(RangeDialog, EachOpensWithTheCurrentTrackAndZerosAndDisablesOnlyThePlayerPanel) {
-  const struct {
-    int command;
-    std::vector<int> track_fields, zero_fields;
-  } cases[] = {
-      {CMD_RANGE_DELETE, {DELETE_TRACK_ID}, {DELETE_FROM_ID, DELETE_TO_ID}},
-      {CMD_RANGE_COPY,
-       {COPY_SOURCE_TRACK_ID, COPY_DEST_TRACK_ID},
-       {COPY_FROM_MEASURE_ID, COPY_FROM_STEP_ID, COPY_TO_MEASURE_ID, COPY_TO_STEP_ID,
-        COPY_DEST_MEASURE_ID, COPY_DEST_STEP_ID, COPY_REPEAT_ID}},
-      {CMD_RANGE_PAN, {SHIFT_TRACK_ID}, {SHIFT_FROM_ID, SHIFT_TO_ID, SHIFT_AMOUNT_ID}},
-      {CMD_RANGE_TRANSPOSE, {SHIFT_TRACK_ID}, {SHIFT_FROM_ID, SHIFT_TO_ID, SHIFT_AMOUNT_ID}},
-      {CMD_RANGE_VOLUME, {SHIFT_TRACK_ID}, {SHIFT_FROM_ID, SHIFT_TO_ID, SHIFT_AMOUNT_ID}},
-  };
   the_song.current_track = 11;
-  for (const auto& c : cases) {
+  for (const auto& c : RANGE_DIALOG_FIELDS) {
     InDialog(c.command, [&](WindowHandle dlg) {
       for (int id : c.track_fields)
         EXPECT_EQ(Text(dlg, id), "11") << c.command << " " << id;
@@ -96,7 +98,7 @@ TEST_F(RangeDialog, DeleteTakesMeasuresFromUpToButNotIncludingTo) {
        "Erorr(track)|範囲が異常です",
        {0, 15, 16, 47, 48}},
       {{{DELETE_FROM_ID, "1"}, {DELETE_TO_ID, "3"}}, "", {0, 15, 48}},
-      {{{DELETE_FROM_ID, "0"}, {DELETE_TO_ID, "1000"}}, "", {}},  // "100" of "1000": 0..1599
+      {{{DELETE_FROM_ID, "0"}, {DELETE_TO_ID, "100"}}, "", {}},  // measures 0 to 99: 0..1599
   };
   for (const auto& c : cases) {
     the_song.InitDefaults();
@@ -120,6 +122,32 @@ TEST_F(RangeDialog, DeleteTakesMeasuresFromUpToButNotIncludingTo) {
     EXPECT_EQ(left, c.left);
     EXPECT_EQ(Events(2).back().pos, 1600);
   }
+}
+
+// A field is read from its first three characters, so it takes no fourth: a "1000" typed for
+// measure 1000 would otherwise be read, unseen, as measure 100 and edit the wrong place.
+TEST_F(RangeDialog, AFieldTakesNoMoreDigitsThanItIsReadWith) {
+  for (const auto& c : RANGE_DIALOG_FIELDS) {
+    InDialog(c.command, [&](WindowHandle dlg) {
+      for (const auto& ids : {c.track_fields, c.zero_fields})
+        for (int id : ids) {
+          Type(dlg, id, "1000");
+          EXPECT_EQ(Text(dlg, id), "100") << c.command << " " << id;
+        }
+      Press(dlg, ID_CANCEL);
+    });
+    EXPECT_FALSE(left_open) << c.command;
+  }
+  // What the field shows is what is deleted: measures 0 to 99, the note at step 1600 stays.
+  PlaceNotes(2, {0, 1599, 1600});
+  the_song.current_track = 2;
+  InDialog(CMD_RANGE_DELETE, [&](WindowHandle dlg) {
+    Type(dlg, DELETE_TO_ID, "1000");
+    Press(dlg, ID_OK);
+    Press(dlg, ID_CANCEL);
+  });
+  ASSERT_EQ(Events(2).size(), 1u);
+  EXPECT_EQ(Events(2)[0].pos, 1600);
 }
 
 TEST_F(RangeDialog, ATrackChosenInTheTrackPanelMeanwhileChangesNeitherTheFieldsNorTheEdit) {

@@ -212,6 +212,30 @@ TEST_F(SettingsDialog, ANewGridMovesTheLoopPointsAndNothingOutsideTheDialogChang
   }
 }
 
+// Every field is read from its first six characters, so it takes no seventh: a wait typed as
+// "0000600" would otherwise show 600 and be applied, unseen, as 60.
+TEST_F(SettingsDialog, AFieldTakesNoMoreCharactersThanItIsReadWith) {
+  ApplySettings(128, 4, 4, 0, 4080);
+  InDialog(CMD_SONG_SETTINGS, [&](WindowHandle dlg) {
+    std::vector<int> ids = {SETTINGS_WAIT_ID, SETTINGS_LOOP_START_ID, SETTINGS_LOOP_END_ID};
+    ids.insert(ids.end(), std::begin(freq_field_ids), std::end(freq_field_ids));
+    for (int id : ids) {
+      Type(dlg, id, "0001000");
+      EXPECT_EQ(Text(dlg, id), "000100") << id;
+    }
+    Type(dlg, SETTINGS_WAIT_ID, "0000600");
+    EXPECT_EQ(Text(dlg, SETTINGS_WAIT_ID), "000060");
+    Type(dlg, SETTINGS_LOOP_START_ID, "0");
+    for (int id : freq_field_ids)
+      Type(dlg, id, "1000");
+    Press(dlg, ID_OK);
+  });
+  EXPECT_FALSE(left_open);
+  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_EQ(the_song.wait_ms, 60);  // what the field showed
+  EXPECT_EQ(the_song.loop_end, 100 * 16);
+}
+
 TEST_F(SettingsDialog, EscAndTheCloseBoxCancel) {
   for (bool close_box : {false, true}) {
     InDialog(CMD_SONG_SETTINGS, [&](WindowHandle dlg) {
