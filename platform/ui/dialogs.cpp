@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <algorithm>
@@ -188,6 +189,13 @@ QWidget* BuildControl(TemplateDialog* dlg, const ControlTemplate& c, QButtonGrou
         QObject::connect(l, &QListWidget::currentRowChanged, dlg,
                          [dlg, id](int) { dlg->Send(DLG_COMMAND, id, NOTIFY_SELECTION_CHANGE); });
       }
+      // A list one row high is a chooser: the entry its arrows or the wheel bring into view is
+      // the one the user means, so it becomes the chosen one (and notifies like a click).
+      QObject::connect(l->verticalScrollBar(), &QScrollBar::valueChanged, l, [l](int top) {
+        if (top < 0 || top >= l->count()) return;
+        if (l->sizeHintForRow(top) < l->viewport()->height()) return;  // shows several rows
+        if (l->currentRow() != top) l->setCurrentRow(top);
+      });
       w = l;
       break;
     }
@@ -442,6 +450,20 @@ std::string ListItemText(WindowHandle dialog, int id, int index) {
   auto* l = qobject_cast<QListWidget*>(DialogItem(dialog, id));
   if (!l || index < 0 || index >= l->count()) return {};
   return l->item(index)->text().toStdString();
+}
+
+void SetButtonLatched(WindowHandle dialog, int id, bool latched) {
+  auto* b = qobject_cast<QPushButton*>(DialogItem(dialog, id));
+  if (!b) return;
+  // A latched button does not toggle itself on a click: the procedure says what is chosen.
+  b->setCheckable(latched || b->isChecked());
+  b->setChecked(latched);
+  b->setCheckable(latched);
+}
+
+bool IsButtonLatched(WindowHandle dialog, int id) {
+  auto* b = qobject_cast<QPushButton*>(DialogItem(dialog, id));
+  return b && b->isChecked();
 }
 
 void CheckRadio(WindowHandle dialog, int id, bool checked) {

@@ -68,6 +68,10 @@ int ListGetSelection(WindowHandle dialog, int id);                      // -1 wh
 int ListCount(WindowHandle dialog, int id);
 std::string ListItemText(WindowHandle dialog, int id, int index);
 
+// A push button drawn held down (latched) or released, e.g. to mark which of several is chosen.
+void SetButtonLatched(WindowHandle dialog, int id, bool latched);
+bool IsButtonLatched(WindowHandle dialog, int id);
+
 // Radio buttons; checking one clears the others of its group.
 void CheckRadio(WindowHandle dialog, int id, bool checked);
 bool IsRadioChecked(WindowHandle dialog, int id);

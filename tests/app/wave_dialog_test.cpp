@@ -2,7 +2,10 @@
 // track's voice at once (heard in an offline render) and recording the wave index, the arrow
 // keys applying every entry they pass, and Esc leaving it open.
 
+#include <QApplication>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <cstdint>
 #include <vector>
@@ -179,6 +182,42 @@ TEST_F(WaveDialog, ArrowKeysApplyAndPreviewEveryEntryTheyPass) {
       EXPECT_FALSE(Silent(sounds[i])) << c.track << " entry " << c.passed[i];
     EXPECT_NE(sounds[0], sounds[1]) << c.track;  // each entry with its own voice
   }
+}
+
+TEST_F(WaveDialog, AListsScrollArrowsAndWheelChooseTheEntryTheyBringIntoView) {
+  std::vector<int> recorded;
+  std::vector<std::vector<int16_t>> sounds;
+  InDialog(CMD_WAVE_SELECTION, [&](WindowHandle dlg) {
+    QListWidget* l = List(dlg, melody_list_ids[2]);
+    ASSERT_NE(l, nullptr);
+    auto shown = [&] {
+      sounds.push_back(ChoiceSound());
+      recorded.push_back(the_song.tracks[2].settings.wave_index);
+    };
+    for (int i = 0; i < 2; ++i) {
+      RenderUntilSilent();
+      l->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      shown();
+    }
+    RenderUntilSilent();
+    l->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    shown();
+    RenderUntilSilent();
+    const QPoint centre = l->viewport()->rect().center();
+    QWheelEvent wheel(centre, l->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(l->viewport(), &wheel);
+    shown();
+    EXPECT_EQ(ListGetSelection(dlg, melody_list_ids[2]), recorded.back());
+    Press(dlg, WAVE_EXIT_ID);
+  });
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded[0], 1);
+  EXPECT_EQ(recorded[1], 2);
+  EXPECT_EQ(recorded[2], 1);
+  EXPECT_GT(recorded[3], 1);  // the wheel moves on by whatever rows the platform scrolls
+  for (size_t i = 0; i < sounds.size(); ++i)
+    EXPECT_FALSE(Silent(sounds[i])) << "choice " << i;  // each one previewed
 }
 
 }  // namespace
