@@ -66,7 +66,7 @@ void CommandNew() {
   SetItemText(player_panel, PLAYER_MEASURE_ID, "0");
   SetItemText(player_panel, PLAYER_STEP_ID, "0");
   // The new song edits track 0; say so rather than keep naming the old track.
-  SetItemNumber(track_panel, TRACK_CURRENT_ID, the_song.current_track);
+  ShowEditedTrack();
   ShowMessage(main_window, MSG_INITIALISED, CAPTION_MESSAGE);
 }
 

@@ -20,6 +20,9 @@ constexpr int PLAYER_STEP_ID = 1005;
 constexpr int TRACK_WAIT_ID = 1004;
 constexpr int TRACK_CURRENT_ID = 1005;
 
+// The track panel shows the song's edited track (its number, its button held down).
+void ShowEditedTrack();
+
 // Enables or disables both panels (the note-usage and memo dialogs disable them while open).
 void EnableBothPanels(bool enable);
 

@@ -18,8 +18,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QThread>
-#include <QtMath>
 #include <QTimer>
+#include <QtMath>
 #include <optional>
 #include <vector>
 

@@ -281,6 +281,27 @@ TEST_F(Panels, TheFirstDrumButtonMakesTrack8CurrentAndFiresItsSample) {
   EXPECT_EQ(GetSoundBufferState(drum_voices[1].buffer).volume, 0);
 }
 
+// The panel shows which track is edited by holding that track's button down, also after the
+// same button is pressed again and after New puts track 0 back.
+TEST_F(Panels, TheEditedTracksButtonIsHeldDown) {
+  auto held = [] {
+    std::vector<int> tracks;
+    for (int t = 0; t < TRACK_COUNT; ++t)
+      if (IsButtonLatched(track_panel, track_button_ids[t])) tracks.push_back(t);
+    return tracks;
+  };
+  Click(track_panel, track_button_ids[4]);
+  EXPECT_EQ(held(), std::vector<int>{4});
+  Click(track_panel, track_button_ids[9]);
+  EXPECT_EQ(held(), std::vector<int>{9});
+  Click(track_panel, track_button_ids[9]);
+  EXPECT_EQ(held(), std::vector<int>{9});
+  Answer({{1, ""}});
+  MainWindowCommand(CMD_NEW);
+  EXPECT_EQ(held(), std::vector<int>{0});
+  EXPECT_EQ(Shown(track_panel, TRACK_CURRENT_ID), "0");
+}
+
 // Each button redraws the editor with the tracks of its own kind only: what a track of the
 // other kind holds makes no difference to the picture.
 TEST_F(Panels, ATrackButtonShowsOnlyTheTracksOfItsKind) {
