@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # One command to test everything: installs what is missing (with the sound server the
-# audio test talks to, and the locale data one drum test builds), builds, and runs the
-# whole suite through ctest.
+# audio test talks to, the locale data one drum test builds, and clang for the fuzzer), builds,
+# and runs the whole suite through ctest: the quick tests first, then the long playback tests
+# (label "long"). Then, each in its own build folder:
+#   1. the song loader's fuzzer for $MURVANE_FUZZ_SECONDS (default 60) seconds (build-fuzz/);
+#   2. the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
+#   3. the tests that run the audio thread against others under ThreadSanitizer (build-tsan/).
+# Every sanitizer report fails the run. MURVANE_QUICK=1 runs only the quick tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" pulseaudio pulseaudio-utils locales \
-  desktop-file-utils appstream libxml2-utils
+bash "$root/scripts/setup.sh" pulseaudio pulseaudio-utils locales clang libclang-rt-dev
 bash "$root/scripts/build.sh"
 
 export QT_QPA_PLATFORM=offscreen
@@ -14,5 +18,45 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
-cd "${MURVANE_BUILD_DIR:-$root/build}"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+run_ctest() {
+  (cd "$1" && shift && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@")
+}
+stage() {
+  echo
+  echo "=== $* ($(date -u +%H:%M:%S))"
+}
+
+build=${MURVANE_BUILD_DIR:-$root/build}
+run_ctest "$build" -LE long
+[ "${MURVANE_QUICK:-0}" = 1 ] && exit 0
+
+stage "The long playback tests"
+run_ctest "$build" -L long
+
+stage "Song::Load under libFuzzer for ${MURVANE_FUZZ_SECONDS:-60} s"
+bash "$root/scripts/fuzz.sh" "${MURVANE_FUZZ_SECONDS:-60}" 2>&1 | grep -v '^#[0-9]' || {
+  echo "The fuzzer found an input that breaks a property: see build-fuzz/artifacts/" >&2
+  exit 1
+}
+
+# Known noise is handled where it arises: leaks inside libpulse are suppressed by
+# scripts/lsan.supp, and the pool-allocation test makes the sanitizer allocator return null.
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+stage "The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+MURVANE_BUILD_DIR=$root/build-asan bash "$root/scripts/build.sh" \
+  -DMURVANE_ASAN=ON -DMURVANE_BUILD_BENCH=OFF
+run_ctest "$root/build-asan"
+
+stage "The threaded tests under ThreadSanitizer"
+generator=()
+if [ ! -f "$root/build-tsan/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+  generator=(-G Ninja)
+fi
+cmake -S "$root" -B "$root/build-tsan" "${generator[@]}" -DMURVANE_TSAN=ON \
+  -DMURVANE_BUILD_BENCH=OFF >/dev/null
+cmake --build "$root/build-tsan" --parallel "$(nproc)" --target murvane_thread_tests
+run_ctest "$root/build-tsan" -L threads

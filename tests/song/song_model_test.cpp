@@ -10,6 +10,16 @@
 #include "song/song.h"
 #include "tests/song/song_recorder.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The pool-allocation test lowers the address-space limit so that allocating the pools fails.
+// By default AddressSanitizer treats a failed allocation as fatal instead of returning null as
+// `new (std::nothrow)` promises, and its report then cannot map memory in the limited process
+// and deadlocks in its own symbolizer. This makes it return null, as the program relies on.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
+#endif
+
 namespace {
 
 std::vector<std::string> VoiceResetCalls() {
