@@ -22,6 +22,9 @@ void PreviewNote(int key, int track, int freq_adjust) {
     return;
   }
   if (track < 0 || track >= MELODY_VOICE_COUNT) return;
+  // While the track plays a note (the song is playing) its buffers belong to that note: a
+  // preview would retune every one of them and, 80 ms later, cut the sounding pass short.
+  if (melody_voices[track].sounding_key != SILENT_KEY) return;
   SoundBuffer* buffer = melody_voices[track].buffers[key / 12][0];
   if (!buffer) return;
   MelodySetPitch(key % 12, track, freq_adjust);

@@ -9,5 +9,6 @@ constexpr int PREVIEW_LEVEL = -760;  // hundredths of a dB; stays on the buffer 
 
 // Track 0..15; other tracks, keys above 95 and absent buffers do nothing. freq_adjust applies
 // to melody tracks only. Melody previews always use copy 0 and leave the voice's
-// sounding_key and alt_index alone; the pitch stays on all sixteen buffers.
+// sounding_key and alt_index alone; the pitch stays on all sixteen buffers. A melody track that
+// is sounding a note of the song is left alone: the preview does nothing there.
 void PreviewNote(int key, int track, int freq_adjust);

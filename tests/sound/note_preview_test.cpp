@@ -42,6 +42,29 @@ TEST_F(NotePreviewTest, ANewPreviewOfTheSameBufferCancelsThePendingRelease) {
               391.0, 1.0);
 }
 
+// A track button pressed while the song plays previews its track; a note the track is playing
+// must go on at its own pitch instead of being retuned and then cut off by the preview.
+TEST_F(NotePreviewTest, APreviewLeavesANoteTheTrackIsPlayingAlone) {
+  MelodyControl(41, MELODY_NOTE_ON, 0, 1000);  // F in octave 3, the octave of key 36
+  SoundBuffer* sounding = melody_voices[0].buffers[3][melody_voices[0].alt_index];
+  const int32_t rate = GetSoundBufferState(sounding).frequency;
+  PreviewNote(36, 0, 1000);
+  EXPECT_EQ(GetSoundBufferState(sounding).frequency, rate);
+  EXPECT_EQ(GetSoundBufferState(melody_voices[0].buffers[2][0]).frequency,
+            GetSoundBufferState(melody_voices[0].buffers[2][1]).frequency);
+  StereoRender r = Render(48000 / 5);  // 200 ms: well past a preview's release
+  EXPECT_TRUE(GetSoundBufferState(sounding).playing);
+  EXPECT_TRUE(GetSoundBufferState(sounding).looping);
+  EXPECT_EQ(LastSoundingFrame(r.left), static_cast<long>(r.left.size()) - 1);
+  EXPECT_NEAR(MeasureFrequency(r.left, 48000), 349.0, 1.0);
+
+  // Once the note is released the track previews again.
+  MelodyControl(0, MELODY_RELEASE, 0, 0);
+  Render(4800);
+  PreviewNote(36, 0, 1000);
+  EXPECT_TRUE(GetSoundBufferState(melody_voices[0].buffers[3][0]).playing);
+}
+
 TEST_F(NotePreviewTest, ADrumPreviewPlaysTheSampleOnceAndIgnoresFreqAdjust) {
   ASSERT_EQ(LoadDrumSample("Tom", 4), 1);
   PreviewNote(36, 12, 1900);
