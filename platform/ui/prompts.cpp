@@ -1,5 +1,6 @@
 // Message boxes and file dialogs, all through one hook that tests can replace.
 
+#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -38,8 +39,25 @@ int RunMessageBox(const Prompt& p) {
   return p.kind == PromptKind::YES_NO ? (answer == QMessageBox::Yes ? 1 : 0) : 1;
 }
 
+// Icons and type names from the name alone. The stock ones read the start of every file to
+// guess its type, and reading some files never returns (/proc/kmsg, a stalled network
+// mount): the dialog, and the whole program with it, would freeze in that folder.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+ public:
+  QIcon icon(const QFileInfo& info) const override {
+    return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
+  }
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QStringLiteral("Folder");
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
+  }
+};
+
 int RunFileDialog(Prompt& p) {
+  NameOnlyIconProvider icons;  // outlives the dialog, which does not own it
   QFileDialog dlg(p.owner, FromUtf8(p.caption));
+  dlg.setIconProvider(&icons);
   dlg.setAcceptMode(p.kind == PromptKind::SAVE_FILE ? QFileDialog::AcceptSave
                                                     : QFileDialog::AcceptOpen);
   // Any name may be chosen; whether it exists is asked afterwards, and the caller asks

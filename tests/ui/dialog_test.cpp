@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -14,8 +15,11 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/dialog_layout.h"
@@ -328,6 +332,43 @@ TEST(Prompts, RealMessageBoxesShowTheirCaptionTextAndButtonsWithNoIcon) {
     // A short text does not leave the caption cut short by the window manager.
     EXPECT_GE(s.width, s.caption_room) << s.title.toStdString();
   }
+}
+
+// Some files block the reader forever (/proc/kmsg as root). The dialog must list such a folder
+// without reading its files, or the program freezes for good.
+TEST(Prompts, TheRealFileDialogListsAFolderWhoseFilesBlockTheirReader) {
+  if (::access("/proc/kmsg", R_OK) != 0) GTEST_SKIP() << "/proc/kmsg cannot be read here";
+  SetPromptHook(nullptr);
+  std::atomic<bool> answered{false};
+  std::thread([&answered] {
+    for (int i = 0; i < 300 && !answered; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!answered) {
+      std::fprintf(stderr, "The file dialog froze while listing /proc\n");
+      std::_Exit(1);
+    }
+  }).detach();
+  int listed = 0;
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    auto* view = dlg->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    listed = view && view->model() ? view->model()->rowCount(view->rootIndex()) : 0;
+    if (listed < 5) return;  // still being listed
+    QApplication::processEvents();
+    poll->deleteLater();
+    dlg->reject();
+  });
+  poll->start(20);
+  Prompt p;
+  p.kind = PromptKind::SAVE_FILE;
+  p.caption = "別名で保存";
+  p.filters = {{"全ての形式 [*.*]", "*.*"}};
+  p.path = "/proc/x.mrv";
+  EXPECT_EQ(AskUser(p), 0);
+  answered = true;
+  EXPECT_GE(listed, 5);
 }
 
 TEST(Prompts, TheRealFileDialogOpensOnTheNameWithItsFiltersAndAllFilesMeansAll) {
