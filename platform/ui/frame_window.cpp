@@ -19,7 +19,9 @@
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtMath>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -68,6 +70,24 @@ class Canvas : public QWidget {
   }
   // A double click is two presses: the second one arrives here.
   void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+  // The wheel over the picture turns the scroll bars as it would over them: the keys, or with
+  // Shift (or a sideways wheel) the measures.
+  void wheelEvent(QWheelEvent* e) override {
+    const bool sideways = (e->modifiers() & Qt::ShiftModifier) ||
+                          std::abs(e->angleDelta().x()) > std::abs(e->angleDelta().y());
+    QScrollBar* bar = sideways ? hbar : vbar;
+    if (!bar || !bar->isEnabled()) return;
+    const int delta =
+        sideways && e->angleDelta().x() != 0 ? e->angleDelta().x() : e->angleDelta().y();
+    QWheelEvent turned(bar->mapFromGlobal(e->globalPosition()), e->globalPosition(), QPoint(),
+                       QPoint(0, delta), e->buttons(), Qt::NoModifier, e->phase(), e->inverted());
+    QCoreApplication::sendEvent(bar, &turned);
+    e->accept();
+  }
+
+ public:
+  QScrollBar* hbar = nullptr;
+  QScrollBar* vbar = nullptr;
 
  private:
   const FrameEvents& events_;
@@ -91,6 +111,8 @@ class FrameWindow : public QMainWindow {
     hbar = new QScrollBar(Qt::Horizontal, client);
     hbar->setGeometry(0, spec.canvas_height, spec.canvas_width, bar);
     vbar = new QScrollBar(Qt::Vertical, client);
+    canvas->hbar = hbar;
+    canvas->vbar = vbar;
     vbar->setGeometry(spec.canvas_width, 0, bar, spec.canvas_height);
     for (QScrollBar* b : {hbar, vbar}) {
       b->setFocusPolicy(Qt::NoFocus);  // keys go nowhere

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,44 @@ TEST_F(FrameTest, ScrollActionsArriveAsCodesFollowedByEnd) {
   std::erase(log, "paint");
   EXPECT_EQ(log, (std::vector<std::string>{"h1:0", "h8:0", "h2:0", "h8:0", "v3:0", "v8:0", "v0:0",
                                            "v8:0", "h5:9"}));
+}
+
+// The wheel over the canvas turns the bars as over the bars themselves: down shows lower keys
+// (a larger position), Shift or a sideways wheel moves along the measures.
+TEST_F(FrameTest, TheWheelOverTheCanvasTurnsTheScrollBars) {
+  SetScrollRange(frame, SCROLL_HORZ, 0, 256);
+  SetScrollRange(frame, SCROLL_VERT, 0, 72);
+  SetScrollPosition(frame, SCROLL_VERT, 48);
+  SetScrollPageStep(frame, SCROLL_VERT, 6);
+  QWidget* canvas = FrameCanvas(frame);
+  auto turn = [&](QPoint delta, Qt::KeyboardModifiers modifiers) {
+    const QPointF at(300, 100);
+    QWheelEvent e(at, canvas->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas, &e);
+  };
+  // A notch moves the lines the platform asks for, at most a page.
+  const int lines = QApplication::wheelScrollLines();
+  const int keys = std::min(lines, Bar(Qt::Vertical)->pageStep());
+  const int measures = std::min(lines, Bar(Qt::Horizontal)->pageStep());
+  const struct {
+    QPoint delta;
+    Qt::KeyboardModifiers modifiers;
+    std::string expected;
+  } cases[] = {
+      {{0, -120}, Qt::NoModifier, "v5:" + std::to_string(48 + keys)},
+      {{0, 120}, Qt::NoModifier, "v5:" + std::to_string(48 - keys)},
+      {{0, -120}, Qt::ShiftModifier, "h5:" + std::to_string(measures)},
+      {{-120, 0}, Qt::NoModifier, "h5:" + std::to_string(measures)},
+  };
+  for (const auto& c : cases) {
+    SetScrollPosition(frame, SCROLL_HORZ, 0);
+    SetScrollPosition(frame, SCROLL_VERT, 48);
+    log.clear();
+    turn(c.delta, c.modifiers);
+    std::erase(log, "paint");
+    EXPECT_EQ(log, std::vector<std::string>{c.expected}) << c.expected;
+  }
 }
 
 TEST_F(FrameTest, CursorPositionIsInCanvasCoordinates) {
