@@ -40,11 +40,12 @@ bash "$root/scripts/fuzz.sh" "${MURVANE_FUZZ_SECONDS:-60}" 2>&1 | grep -v '^#[0-
 }
 
 # Known noise is handled where it arises: leaks inside libpulse are suppressed by
-# scripts/lsan.supp, and the pool-allocation test makes the sanitizer allocator return null.
+# scripts/lsan.supp, races inside it (it is not instrumented) by scripts/tsan.supp, and the
+# pool-allocation test makes the sanitizer allocator return null.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp
 
 stage "The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 MURVANE_BUILD_DIR=$root/build-asan bash "$root/scripts/build.sh" \
