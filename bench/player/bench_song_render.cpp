@@ -19,26 +19,12 @@
 #include "player/song_render.h"
 #include "song/song.h"
 #include "sound/drum_voice.h"
+#include "tests/player/dense_song.h"
 #include "tests/player/sound_setup.h"
 
 namespace {
 
 constexpr uint64_t RENDER_STEPS = 512;  // 65.5 s of music at the default wait of 128 ms
-
-// The dense song (bench/dense_song.h) on the test voices.
-std::unique_ptr<Song> FilledSong(int steps) {
-  auto s = std::make_unique<Song>();
-  PrepareSongVoices(*s);
-  FillDenseSong(*s, steps);
-  return s;
-}
-
-// The drums of the dense songs play eight different samples, the longest (a cymbal) among
-// them. The voices are global: each benchmark loads them before it starts.
-void LoadEightDrumSamples() {
-  for (int d = 0; d < DRUM_COUNT; ++d)
-    LoadDrumSample(drum_names[d + 1], d);
-}
 
 Song& DenseSong() {
   static std::unique_ptr<Song> song = FilledSong(4080);
