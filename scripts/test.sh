@@ -13,10 +13,13 @@ bash "$root/scripts/setup.sh" pulseaudio pulseaudio-utils locales clang libclang
 bash "$root/scripts/build.sh"
 
 export QT_QPA_PLATFORM=offscreen
-XDG_RUNTIME_DIR=$(mktemp -d)
-chmod 700 "$XDG_RUNTIME_DIR"
-export XDG_RUNTIME_DIR
-trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+# A runtime folder for the private sound server, and an empty settings folder: the tests may
+# neither read nor change the user's own settings (Qt keeps the file dialog's history there, and
+# a folder left in it is listed by every later dialog).
+private=$(mktemp -d)
+trap 'rm -rf "$private"' EXIT
+export XDG_RUNTIME_DIR=$private/runtime XDG_CONFIG_HOME=$private/config
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 
 run_ctest() {
   (cd "$1" && shift && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@")
