@@ -141,11 +141,7 @@ LoadChecker::LoadChecker() : dir_(PrivateFolder()) {
   input_path_ = dir_ + "/input.mrv";
   saved_path_ = dir_ + "/saved.mrv";
   RecordHooks(song_, calls_);
-  song_.InitDefaults();
-  SongSettings s;
-  song_.GetSettings(s);
-  s.note_capacity = CHECK_POOL_CAPACITY;
-  song_.SetSettings(s, SETTINGS_CAPACITY);
+  InitWithPools(song_, CHECK_POOL_CAPACITY);
 }
 
 LoadChecker::~LoadChecker() {

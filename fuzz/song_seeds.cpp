@@ -6,6 +6,7 @@
 
 #include "song/song.h"
 #include "song/song_file_format.h"
+#include "tests/song/song_recorder.h"
 
 namespace {
 
@@ -14,11 +15,7 @@ using Bytes = std::vector<uint8_t>;
 // A song with pools of `capacity` entries, edited by `edit` the way the editor edits it.
 Bytes SongMadeBy(uint16_t capacity, const std::function<void(Song&)>& edit) {
   Song song;
-  song.InitDefaults();
-  SongSettings s;
-  song.GetSettings(s);
-  s.note_capacity = capacity;
-  song.SetSettings(s, SETTINGS_CAPACITY);
+  InitWithPools(song, capacity);
   edit(song);
   return EncodeSongFile(song);
 }

@@ -64,11 +64,7 @@ struct EditFixture : ::testing::Test {
 
   void Allocate(uint16_t capacity) {
     RecordHooks(song, calls);
-    song.InitDefaults();
-    SongSettings s;
-    song.GetSettings(s);
-    s.note_capacity = capacity;
-    song.SetSettings(s, SETTINGS_CAPACITY);
+    InitWithPools(song, capacity);
     calls.clear();
   }
   void SetUp() override { Allocate(64); }

@@ -38,6 +38,15 @@ inline void RecordHooks(Song& song, std::vector<std::string>& calls) {
   song.hooks.stop_program = [add] { add("stop"); };
 }
 
+// The default song with a pool of `capacity` entries on every track.
+inline void InitWithPools(Song& song, uint16_t capacity) {
+  song.InitDefaults();
+  SongSettings s;
+  song.GetSettings(s);
+  s.note_capacity = capacity;
+  song.SetSettings(s, SETTINGS_CAPACITY);
+}
+
 struct EventSpec {
   int32_t pos;
   uint8_t key;
