@@ -11,6 +11,7 @@
 #include "sound/drum_voice.h"
 #include "sound/melody_voice.h"
 #include "sound/note_preview.h"
+#include "sound/wave_names.h"
 #include "sound/wave_table.h"
 
 namespace {
@@ -25,7 +26,8 @@ void FillWaveLists(WindowHandle dialog) {
     for (int i = 0; i < WAVE_COUNT; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "Wave-%d%d", i / 10, i % 10);
-      ListAddString(dialog, melody_list_ids[t], name);
+      const int row = ListAddString(dialog, melody_list_ids[t], name);
+      ListSetItemTip(dialog, melody_list_ids[t], row, wave_names[i]);  // what it sounds like
     }
     // An index a damaged song brought in selects nothing.
     ListSetSelection(dialog, melody_list_ids[t], s.track_settings[t].wave_index);

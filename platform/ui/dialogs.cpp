@@ -452,6 +452,18 @@ std::string ListItemText(WindowHandle dialog, int id, int index) {
   return l->item(index)->text().toStdString();
 }
 
+void ListSetItemTip(WindowHandle dialog, int id, int index, std::string_view tip) {
+  auto* l = qobject_cast<QListWidget*>(DialogItem(dialog, id));
+  if (!l || index < 0 || index >= l->count()) return;
+  l->item(index)->setToolTip(QString::fromUtf8(tip.data(), static_cast<qsizetype>(tip.size())));
+}
+
+std::string ListItemTip(WindowHandle dialog, int id, int index) {
+  auto* l = qobject_cast<QListWidget*>(DialogItem(dialog, id));
+  if (!l || index < 0 || index >= l->count()) return {};
+  return l->item(index)->toolTip().toStdString();
+}
+
 void SetButtonLatched(WindowHandle dialog, int id, bool latched) {
   auto* b = qobject_cast<QPushButton*>(DialogItem(dialog, id));
   if (!b) return;

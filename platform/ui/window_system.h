@@ -67,6 +67,9 @@ void ListSetSelection(WindowHandle dialog, int id, int index);          // -1 cl
 int ListGetSelection(WindowHandle dialog, int id);                      // -1 when none
 int ListCount(WindowHandle dialog, int id);
 std::string ListItemText(WindowHandle dialog, int id, int index);
+// The tip shown while the pointer rests on an entry.
+void ListSetItemTip(WindowHandle dialog, int id, int index, std::string_view tip);
+std::string ListItemTip(WindowHandle dialog, int id, int index);
 
 // A push button drawn held down (latched) or released, e.g. to mark which of several is chosen.
 void SetButtonLatched(WindowHandle dialog, int id, bool latched);

@@ -95,6 +95,10 @@ TEST_F(WaveDialog, ListsEveryWaveAndDrumWithEachTracksChoiceSelected) {
       EXPECT_EQ(ListItemText(dlg, melody_list_ids[t], 7), "Wave-07");
       EXPECT_EQ(ListItemText(dlg, melody_list_ids[t], 42), "Wave-42");
       EXPECT_EQ(ListItemText(dlg, melody_list_ids[t], 99), "Wave-99");
+      // Each entry's tip says what the waveform is.
+      EXPECT_EQ(ListItemTip(dlg, melody_list_ids[t], 0), "Sine");
+      EXPECT_EQ(ListItemTip(dlg, melody_list_ids[t], 42), "Accordion");
+      EXPECT_EQ(ListItemTip(dlg, melody_list_ids[t], 99), "Crackle");
       EXPECT_EQ(ListGetSelection(dlg, melody_list_ids[t]), t == 5 ? 17 : 0);
       ASSERT_EQ(ListCount(dlg, drum_list_ids[t]), 9);
       for (int i = 0; i < 9; ++i)
