@@ -24,7 +24,7 @@ void FillWaveLists(WindowHandle dialog) {
   the_song.GetSettings(s);
   for (int t = 0; t < MELODY_TRACK_COUNT; ++t) {
     for (int i = 0; i < WAVE_COUNT; ++i) {
-      char name[16];
+      char name[32];
       std::snprintf(name, sizeof name, "Wave-%d%d", i / 10, i % 10);
       const int row = ListAddString(dialog, melody_list_ids[t], name);
       ListSetItemTip(dialog, melody_list_ids[t], row, wave_names[i]);  // what it sounds like

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -42,14 +41,30 @@ std::vector<std::string> Cells(const std::string& line) {
 
 std::vector<std::string> QuotedNames(const std::string& cell) {
   std::vector<std::string> names;
-  static const std::regex quoted("`([^`]+)`");
-  for (std::sregex_iterator m(cell.begin(), cell.end(), quoted), end; m != end; ++m) {
-    std::string name = (*m)[1];
+  for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open)) {
+    const size_t close = cell.find('`', open + 1);
+    if (close == std::string::npos) break;
+    std::string name = cell.substr(open + 1, close - open - 1);
+    open = close + 1;
+    if (name.empty()) continue;
     while (!name.empty() && name.back() == '/')
       name.pop_back();
     names.push_back(name);
   }
   return names;
+}
+
+// The name of a `#include "name"` line, or "" for any other line.
+std::string QuotedInclude(const std::string& line) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] != '#') return {};
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return {};
+  i = line.find_first_not_of(" \t", i + 7);
+  if (i == std::string::npos || line[i] != '"') return {};
+  const size_t end = line.find('"', i + 1);
+  if (end == std::string::npos || end == i + 1) return {};
+  return line.substr(i + 1, end - i - 1);
 }
 
 bool InFolder(const std::string& path, const std::string& folder) {
@@ -150,7 +165,6 @@ bool IsCodeFile(const fs::path& p) {
 std::vector<std::string> IncludeFaults(const LayerTable& table,
                                        const std::map<std::string, std::string>& code) {
   std::vector<std::string> faults = table.faults;
-  static const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
   for (const auto& [path, contents] : code) {
     const int row = RowOfPath(table, path);
     if (row < 0) {
@@ -160,12 +174,12 @@ std::vector<std::string> IncludeFaults(const LayerTable& table,
     std::stringstream in(contents);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-      std::smatch m;
-      if (!std::regex_search(line, m, include_line)) continue;
+      const std::string name = QuotedInclude(line);
+      if (name.empty()) continue;
       // A quoted include is looked for beside the including file first, then from the root.
       const std::string beside =
-          (fs::path(path).parent_path() / std::string(m[1])).lexically_normal().generic_string();
-      const std::string included = code.count(beside) ? beside : std::string(m[1]);
+          (fs::path(path).parent_path() / name).lexically_normal().generic_string();
+      const std::string included = code.count(beside) ? beside : name;
       const int used = RowOfPath(table, included);
       const std::string where = path + ":" + std::to_string(number) + " includes \"" + included;
       if (used < 0)

@@ -56,8 +56,8 @@ void PrepareFolder(const fs::path& dir) {
   MakeDemoSong(song);
   WriteSongFile(song, dir / "song.mrv");
   std::ofstream(dir / "bad.mrv") << "a text file, not a song";
-  std::vector<uint8_t> cut = EncodeSongFile(song);
-  cut.resize(cut.size() - 8);
+  const std::vector<uint8_t> whole = EncodeSongFile(song);
+  const std::vector<uint8_t> cut(whole.begin(), whole.end() - 8);
   WriteBytes(dir / "cut.mrv", cut);
   std::ofstream(dir / "old.wav") << OLD_CONTENTS;
   fs::create_directory(dir / "sub");
