@@ -111,7 +111,7 @@ int RunRender(int argc, const char* const* argv) {
   if (SameFile(args.song_path, args.output_path))
     return BadArguments("the output " + Quoted(args.output_path) + " is the song file itself");
 
-  // LoadWaveTable says where it looked; without the table the melody tracks would be silent.
+  // Without the wave table the melody tracks would be silent.
   if (!LoadWaveTable()) {
     Fail("no wave table, so nothing was rendered");
     return 1;
