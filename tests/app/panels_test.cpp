@@ -26,6 +26,7 @@
 #include "sound/melody_voice.h"
 #include "sound/note_preview.h"
 #include "tests/app/app_fixture.h"
+#include "tests/song/set_grid.h"
 #include "tests/song/song_recorder.h"
 #include "view/bitmaps.h"
 #include "view/scroll.h"
@@ -70,13 +71,6 @@ struct Panels : ShellTest {
     the_song.GetSettings(s);
     s.wait_ms = uint16_t(wait_ms);
     the_song.SetSettings(s, SETTINGS_WAIT);
-  }
-  static void SetGrid(int beats_per_bar, int steps_per_beat) {
-    SongSettings s;
-    the_song.GetSettings(s);
-    s.beats_per_bar = uint8_t(beats_per_bar);
-    s.steps_per_beat = uint8_t(steps_per_beat);
-    the_song.SetSettings(s, SETTINGS_GRID);
   }
   static void SetLoop(int start, int end) {
     SongSettings s;

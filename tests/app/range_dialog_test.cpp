@@ -9,6 +9,7 @@
 #include "app/dialog_controls.h"
 #include "resources/templates.h"
 #include "tests/app/dialog_fixture.h"
+#include "tests/song/set_grid.h"
 
 namespace {
 
@@ -28,14 +29,6 @@ std::vector<Ev> Events(int track) {
   for (const NoteEvent* e = the_song.tracks[track].head; e; e = e->next)
     out.push_back({e->pos, e->key, e->volume, e->pan});
   return out;
-}
-
-void SetGrid(int beats, int steps) {
-  SongSettings s;
-  the_song.GetSettings(s);
-  s.beats_per_bar = uint8_t(beats);
-  s.steps_per_beat = uint8_t(steps);
-  the_song.SetSettings(s, SETTINGS_GRID);
 }
 
 // Notes of key 40 + position on `track`.

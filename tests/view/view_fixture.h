@@ -12,6 +12,7 @@
 
 #include "platform/ui/frame_window.h"
 #include "song/song.h"
+#include "tests/song/set_grid.h"
 #include "view/bitmaps.h"
 #include "view/grid_strips.h"
 #include "view/redraw.h"
@@ -143,13 +144,6 @@ class ViewTest : public ::testing::Test {
   static void ShowView(int measure, int key_offset) {
     ScrollSetMeasure(measure);
     OnVScroll(SCROLL_THUMB_POSITION, key_offset);
-  }
-  static void SetGrid(int beats_per_bar, int steps_per_beat) {
-    SongSettings s;
-    the_song.GetSettings(s);
-    s.beats_per_bar = uint8_t(beats_per_bar);
-    s.steps_per_beat = uint8_t(steps_per_beat);
-    the_song.SetSettings(s, SETTINGS_GRID);
   }
 };
 
