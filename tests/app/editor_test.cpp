@@ -69,13 +69,6 @@ class Editor : public ShellTest {
     MainWindowCommand(CMD_NEW);
     asked.clear();
   }
-  static std::vector<uint32_t> BackBuffer() {
-    std::vector<uint32_t> p;
-    for (int y = 0; y < 432; ++y)
-      for (int x = 0; x < 700; ++x)
-        p.push_back(SurfacePixel(back_buffer, x, y));
-    return p;
-  }
 };
 
 TEST_F(Editor, StartUpDrawsTheEditorFromTheProgramsSheetsAndItsGrid) {
@@ -155,7 +148,7 @@ TEST_F(Editor, RightPressesCutNotesAndRemoveEvents) {
 }
 
 TEST_F(Editor, PressesOutsideTheZonesNeitherEditNorRedraw) {
-  const std::vector<uint32_t> shown = BackBuffer();
+  const std::vector<uint32_t> shown = Snapshot();
   the_song.PlaceNote(5, 40);  // not drawn yet
   for (QPoint p :
        {QPoint(63, 100), QPoint(10, 300), QPoint(200, 289), QPoint(200, 360), QPoint(200, 430)}) {
@@ -163,9 +156,9 @@ TEST_F(Editor, PressesOutsideTheZonesNeitherEditNorRedraw) {
     Press(Qt::RightButton, p);
   }
   EXPECT_EQ(EventsOf(the_song, 0), (std::vector<Event>{Note(5, 40)}));
-  EXPECT_TRUE(BackBuffer() == shown);
+  EXPECT_TRUE(Snapshot() == shown);
   Press(Qt::RightButton, {100, 100});  // in the roll: nothing to cut, but redrawn
-  EXPECT_FALSE(BackBuffer() == shown);
+  EXPECT_FALSE(Snapshot() == shown);
 }
 
 TEST_F(Editor, NothingIsEditedWhilePlaying) {
@@ -274,7 +267,7 @@ TEST_F(Editor, ASessionOfPressesIsSavedAndReopensToTheSamePicture) {
   Press(Qt::LeftButton, {134, 200});  // step 4
   Press(Qt::LeftButton, {166, 340});  // step 6, pan 3
   Press(Qt::RightButton, {134, 420});
-  const std::vector<uint32_t> drum_picture = BackBuffer();
+  const std::vector<uint32_t> drum_picture = Snapshot();
 
   const std::vector<Event> melody = {
       Note(0, 39), {1, 2, 37, 112, 6}, {4, 3, 41, 200, 12}, Note(16, 47)};
@@ -294,12 +287,12 @@ TEST_F(Editor, ASessionOfPressesIsSavedAndReopensToTheSamePicture) {
     EXPECT_TRUE(EventsOf(reread, t).empty()) << t;
 
   Restart();
-  EXPECT_FALSE(BackBuffer() == drum_picture);
+  EXPECT_FALSE(Snapshot() == drum_picture);
   Answer({{1, Path("placed.mrv")}});
   ASSERT_EQ(TriggerMenuCommand(main_window, CMD_OPEN), 1);
   the_song.current_track = 8;  // the edited track is not part of the file
   RedrawEditingArea();
-  EXPECT_TRUE(BackBuffer() == drum_picture);
+  EXPECT_TRUE(Snapshot() == drum_picture);
 }
 
 }  // namespace

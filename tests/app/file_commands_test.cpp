@@ -18,6 +18,7 @@
 #include "player/play_state.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"
+#include "tests/view/snapshot.h"
 #include "view/bitmaps.h"
 #include "view/redraw.h"
 
@@ -289,14 +290,6 @@ TEST_F(FileCommands, OpenOfAValidFileLoadsIt) {
   EXPECT_EQ(GetItemText(track_panel, TRACK_WAIT_ID, 16), "200");
 }
 
-std::vector<uint32_t> BackBufferPixels() {
-  std::vector<uint32_t> p;
-  for (int y = 0; y < CLIENT_HEIGHT; ++y)
-    for (int x = 0; x < CLIENT_WIDTH; ++x)
-      p.push_back(SurfacePixel(back_buffer, x, y));
-  return p;
-}
-
 // The load rebuilds the grid strips after it has moved the view, so only the redraw at the
 // end of Open shows the loaded song on its own grid.
 TEST_F(FileCommands, OpenRedrawsTheEditorWithTheLoadedSong) {
@@ -311,15 +304,15 @@ TEST_F(FileCommands, OpenRedrawsTheEditorWithTheLoadedSong) {
   ASSERT_EQ(the_song.Save(), 1);
   Answer({{1, ""}});
   MainWindowCommand(CMD_NEW);
-  const std::vector<uint32_t> new_song = BackBufferPixels();
+  const std::vector<uint32_t> new_song = Snapshot();
 
   Answer({{1, Path("waltz.mrv")}});
   MainWindowCommand(CMD_OPEN);
   ASSERT_EQ(the_song.steps_per_beat, 2);
-  const std::vector<uint32_t> opened = BackBufferPixels();
+  const std::vector<uint32_t> opened = Snapshot();
   EXPECT_FALSE(opened == new_song);
   RedrawEditor();
-  EXPECT_TRUE(BackBufferPixels() == opened) << "Open left a picture of the song before";
+  EXPECT_TRUE(Snapshot() == opened) << "Open left a picture of the song before";
 }
 
 TEST_F(FileCommands, OpenOfAFileThatIsNoSongShowsTheLoadMessageOwnedByTheMainWindow) {

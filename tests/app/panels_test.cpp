@@ -28,6 +28,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/song/set_grid.h"
 #include "tests/song/song_recorder.h"
+#include "tests/view/snapshot.h"
 #include "view/bitmaps.h"
 #include "view/scroll.h"
 
@@ -105,14 +106,6 @@ struct Panels : ShellTest {
     return true;
   }
 };
-
-std::vector<uint32_t> Picture() {
-  std::vector<uint32_t> p;
-  for (int y = 0; y < CLIENT_HEIGHT; ++y)
-    for (int x = 0; x < CLIENT_WIDTH; ++x)
-      p.push_back(SurfacePixel(back_buffer, x, y));
-  return p;
-}
 
 QScrollBar* HorizontalBar() {
   for (QScrollBar* b : main_window->findChildren<QScrollBar*>())
@@ -309,15 +302,15 @@ TEST_F(Panels, ATrackButtonShowsOnlyTheTracksOfItsKind) {
     PlaceNote(c.other, 2, 50, 3);
     PlaceNote(c.same, 6, 44, 2);
     Click(track_panel, track_button_ids[c.button]);
-    const std::vector<uint32_t> with_both = Picture();
+    const std::vector<uint32_t> with_both = Snapshot();
     the_song.current_track = int8_t(c.other);
     ASSERT_EQ(the_song.RemoveEventAt(2), 1);
     Click(track_panel, track_button_ids[c.button]);
-    EXPECT_TRUE(Picture() == with_both);
+    EXPECT_TRUE(Snapshot() == with_both);
     the_song.current_track = int8_t(c.same);
     ASSERT_EQ(the_song.RemoveEventAt(6), 1);
     Click(track_panel, track_button_ids[c.button]);
-    EXPECT_FALSE(Picture() == with_both);
+    EXPECT_FALSE(Snapshot() == with_both);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/frame_window.h"
 #include "song/song.h"
 #include "tests/song/set_grid.h"
+#include "tests/view/snapshot.h"
 #include "view/bitmaps.h"
 #include "view/grid_strips.h"
 #include "view/redraw.h"
@@ -46,16 +47,6 @@ inline void InstallTestSheets() {
     DeleteSurface(sprite_sheets[s]);
     sprite_sheets[s] = MakeTestSheet(s, sizes[s][0], sizes[s][1]);
   }
-}
-
-using Picture = std::vector<uint32_t>;
-
-inline Picture Snapshot() {
-  Picture p(VIEW_WIDTH * VIEW_HEIGHT);
-  for (int y = 0; y < VIEW_HEIGHT; ++y)
-    for (int x = 0; x < VIEW_WIDTH; ++x)
-      p[y * VIEW_WIDTH + x] = SurfacePixel(back_buffer, x, y);
-  return p;
 }
 
 // The sheet px that `placed` puts at (x, y) of the picture, if it covers it.
