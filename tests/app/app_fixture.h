@@ -13,6 +13,7 @@
 #include "app/shell.h"
 #include "platform/ui/window_system.h"
 #include "song/song.h"
+#include "tests/ui/scripted_prompts.h"
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -24,14 +25,7 @@ class ShellTest : public ::testing::Test {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
-    SetPromptHook([this](Prompt& p) {
-      asked.push_back(p);
-      if (answers.empty()) return 0;
-      auto [answer, path] = answers.front();
-      answers.erase(answers.begin());
-      if (!path.empty()) p.path = path;
-      return answer;
-    });
+    SetPromptHook(ScriptedPromptHook(asked, answers));
     the_song.song_path = "NewData.mrv";  // as the program starts
     ASSERT_EQ(StartMurvane(), 1);
     asked.clear();

@@ -25,6 +25,7 @@
 #include "platform/ui/dialog_layout.h"
 #include "platform/ui/window_system.h"
 #include "resources/templates.h"
+#include "tests/ui/scripted_prompts.h"
 
 namespace {
 
@@ -231,16 +232,7 @@ TEST_F(DialogTest, ADialogEndedDuringInitDoesNotRun) {
 struct ScriptedPrompts {
   std::vector<Prompt> asked;
   std::vector<std::pair<int, std::string>> answers;  // answer, chosen path
-  ScriptedPrompts() {
-    SetPromptHook([this](Prompt& p) {
-      asked.push_back(p);
-      if (answers.empty()) return 0;
-      auto [answer, path] = answers.front();
-      answers.erase(answers.begin());
-      if (!path.empty()) p.path = path;
-      return answer;
-    });
-  }
+  ScriptedPrompts() { SetPromptHook(ScriptedPromptHook(asked, answers)); }
   ~ScriptedPrompts() { SetPromptHook(nullptr); }
 };
 
