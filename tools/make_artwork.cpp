@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "resources/art.h"
+#include "tools/little_endian.h"
 
 namespace {
 
@@ -83,15 +84,6 @@ struct Picture {
 };
 
 // ---- BMP writing ------------------------------------------------------------------------------
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(v & 0xff);
-  out.push_back((v >> 8) & 0xff);
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xffff);
-  Put16(out, v >> 16);
-}
 
 // An uncompressed bottom-up BMP of 1 or 4 bits per pixel with the given palette.
 std::vector<uint8_t> EncodeBmp(const Picture& p, int bits, const std::vector<Rgb>& palette) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/little_endian.h"
+
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
@@ -214,14 +216,6 @@ std::vector<uint8_t> ToPcm(std::vector<double> s, int rate, double peak) {
   return out;
 }
 
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(v & 0xFF);
-  b.push_back((v >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 void PutTag(std::vector<uint8_t>& b, const char* tag) {
   for (int k = 0; k < 4; k++)
     b.push_back(static_cast<uint8_t>(tag[k]));

@@ -1,0 +1,15 @@
+// Little-endian integers appended to a byte buffer, for the generators' file headers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+inline void Put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(v & 0xFF);
+  out.push_back((v >> 8) & 0xFF);
+}
+
+inline void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
