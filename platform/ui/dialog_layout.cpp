@@ -29,6 +29,13 @@ QRect PanelRoom(const QWidget* client) {
       .adjusted(PANEL_MARGIN, PANEL_MARGIN, -PANEL_MARGIN, -PANEL_MARGIN);
 }
 
+// The top left corner nearest `at` of a window of `size` inside `room`; a window larger than
+// the room keeps to its top left corner.
+QPoint KeptInside(const QRect& room, QPoint at, QSize size) {
+  return {std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())),
+          std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height()))};
+}
+
 // A window manager's frame is known only once it has framed the window, and may be larger than
 // allowed for. The first time the panel moves with a frame around it, the whole frame is moved
 // back inside its room if it sticks out; after that the panel goes where the user puts it.
@@ -42,10 +49,7 @@ class KeepFrameInside : public QObject {
     const QRect frame = panel->frameGeometry();
     if (frame == panel->geometry()) return false;  // not framed yet
     if (client_) {
-      const QRect room = PanelRoom(client_);
-      QPoint to = frame.topLeft();
-      to.setX(std::max(room.left(), std::min(to.x(), room.right() + 1 - frame.width())));
-      to.setY(std::max(room.top(), std::min(to.y(), room.bottom() + 1 - frame.height())));
+      const QPoint to = KeptInside(PanelRoom(client_), frame.topLeft(), frame.size());
       if (to != frame.topLeft()) panel->move(to);
     }
     panel->removeEventFilter(this);
@@ -152,12 +156,7 @@ void PlaceDialog(QWidget* dialog, const DialogTemplate& tpl, QWidget* owner) {
   const DialogUnits u = UnitsFor(dialog->font());
   const QSize outer =
       dialog->size() + QSize(2 * BORDER_ALLOWANCE, TITLE_BAR_ALLOWANCE + BORDER_ALLOWANCE);
-  const QRect room = PanelRoom(client);
   const QPoint at = client->mapToGlobal(QPoint(u.X(tpl.x), u.Y(tpl.y)));
-  const int x =
-      std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width()));
-  const int y =
-      std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
-  dialog->move(x, y);
+  dialog->move(KeptInside(PanelRoom(client), at, outer));
   dialog->installEventFilter(new KeepFrameInside(dialog, client));
 }
