@@ -109,11 +109,15 @@ TEST_F(RangeDialog, DeleteTakesMeasuresFromUpToButNotIncludingTo) {
     std::vector<std::string> expected;
     if (!c.message.empty()) expected.push_back(c.message);
     EXPECT_EQ(TakeMessages(), expected);
+    const std::vector<Ev> events = Events(2);
     std::vector<int> left;
-    for (const Ev& e : Events(2))
+    for (const Ev& e : events)
       if (e.pos != 1600) left.push_back(e.pos);
     EXPECT_EQ(left, c.left);
-    EXPECT_EQ(Events(2).back().pos, 1600);
+    EXPECT_FALSE(events.empty()) << "the note at step 1600 was deleted too";
+    if (!events.empty()) {
+      EXPECT_EQ(events.back().pos, 1600);
+    }
   }
 }
 
