@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/dialog_controls.h"
 #include "app/dialog_texts.h"
 #include "app/range_dialog.h"
 #include "app/screens.h"
 #include "app/shell.h"
+#include "resources/templates.h"
 
 namespace {
 

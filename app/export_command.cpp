@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int PASSES_ID = 1004;
 constexpr int PASSES_TEXT_LIMIT = 16;
 
 constexpr const char* TITLE_EXPORT = "WAV書き出し";
@@ -176,14 +175,15 @@ void Report(ExportResult result) {
 
 int ExportDialogProc(WindowHandle dialog, int event, int id, int) {
   if (event == DLG_INIT) {
-    SetItemNumber(dialog, PASSES_ID, EXPORT_MIN_PASSES);
+    SetItemNumber(dialog, EXPORT_PASSES_ID, EXPORT_MIN_PASSES);
     // The field has the focus; with its text selected, a typed number replaces the default.
-    if (auto* field = qobject_cast<QLineEdit*>(DialogItem(dialog, PASSES_ID))) field->selectAll();
+    if (auto* field = qobject_cast<QLineEdit*>(DialogItem(dialog, EXPORT_PASSES_ID)))
+      field->selectAll();
     return 1;
   }
   if (event != DLG_COMMAND) return 0;
   if (id == ID_OK) {
-    const int passes = ParsePasses(GetItemText(dialog, PASSES_ID, PASSES_TEXT_LIMIT));
+    const int passes = ParsePasses(GetItemText(dialog, EXPORT_PASSES_ID, PASSES_TEXT_LIMIT));
     if (passes == 0) {
       ShowMessage(dialog, MSG_PASSES_WRONG, CAPTION_PASSES);
       return 1;

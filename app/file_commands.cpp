@@ -9,6 +9,7 @@
 #include "app/shell.h"
 #include "app/shell_texts.h"
 #include "app/wiring.h"
+#include "resources/templates.h"
 #include "song/song.h"
 #include "song/song_messages.h"
 

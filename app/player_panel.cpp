@@ -7,6 +7,7 @@
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "player/play_timer.h"
+#include "resources/templates.h"
 #include "song/song.h"
 #include "view/scroll.h"
 

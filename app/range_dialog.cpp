@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "app/dialog_controls.h"
 #include "app/dialog_texts.h"
 #include "app/shell.h"
+#include "resources/templates.h"
 
 long ReadRangeField(WindowHandle dialog, int id) {
   return GetItemNumber(dialog, id, RANGE_FIELD_LIMIT);

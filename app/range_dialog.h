@@ -8,6 +8,9 @@
 #include "platform/ui/window_system.h"
 #include "song/song.h"
 
+// Range edit fields hold three characters.
+constexpr int RANGE_FIELD_LIMIT = 4;
+
 // A field read like atol from its first three characters.
 long ReadRangeField(WindowHandle dialog, int id);
 bool IsTrackNumber(long track);

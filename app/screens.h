@@ -1,7 +1,7 @@
 #pragma once
-// Every panel and menu dialog of the program: its template and its procedure. Each one has a
-// file of its own under app/ (its procedure and its named control ids); wiring.cpp lists them
-// in one table.
+// Every panel and menu dialog of the program: its template and its procedure. Each procedure
+// has a file of its own under app/; the control ids are named beside the templates
+// (resources/templates.h); wiring.cpp lists them in one table.
 
 #include <span>
 
@@ -10,15 +10,6 @@
 // The panels.
 int PlayerPanelProc(WindowHandle panel, int event, int id, int code);
 int TrackPanelProc(WindowHandle panel, int event, int id, int code);
-
-// The player panel's buttons (its read-out is in shell.h).
-constexpr int PLAYER_PLAY_ID = 1002;    // "再生"
-constexpr int PLAYER_STOP_ID = 1003;    // "停止"
-constexpr int PLAYER_REWIND_ID = 1017;  // "始め"
-// The track panel's button of each track 0..15.
-extern const int track_button_ids[16];
-// The note-usage dialog's boxes: the used count of tracks 0..15, then their free count.
-extern const int usage_field_ids[32];
 
 // The menu dialogs.
 int SettingsDialogProc(WindowHandle dialog, int event, int id, int code);

@@ -4,10 +4,11 @@
 
 #include <cstdint>
 
-#include "app/dialog_controls.h"
 #include "app/dialog_texts.h"
 #include "app/screens.h"
+#include "app/settings_dialog.h"
 #include "app/shell.h"
+#include "resources/templates.h"
 #include "song/song.h"
 
 namespace {
@@ -54,7 +55,7 @@ void FillSettingsDialog(WindowHandle dialog) {
                 steps_per_measure ? s.loop_end / steps_per_measure : 0);
 
   for (int t = 0; t < MELODY_TRACK_COUNT; ++t)
-    SetItemNumber(dialog, freq_field_ids[t], s.track_settings[t].freq_adjust);
+    SetItemNumber(dialog, SETTINGS_FREQ_IDS[t], s.track_settings[t].freq_adjust);
 }
 
 int ReadWaitField(WindowHandle dialog, SongSettings& s) {
@@ -91,7 +92,7 @@ int ReadLoopFields(WindowHandle dialog, SongSettings& s) {
 
 int ReadFreqFields(WindowHandle dialog, SongSettings& s) {
   for (int t = 0; t < MELODY_TRACK_COUNT; ++t) {
-    const auto f = static_cast<uint16_t>(ReadField(dialog, freq_field_ids[t]));
+    const auto f = static_cast<uint16_t>(ReadField(dialog, SETTINGS_FREQ_IDS[t]));
     if (f < FREQ_MIN || f > FREQ_MAX) {
       ShowMessage(dialog, MSG_FREQ_RANGE, CAPTION_FREQ);
       return 0;

@@ -14,12 +14,6 @@ constexpr int CLIENT_WIDTH = 700;
 constexpr int CLIENT_HEIGHT = 432;
 constexpr int EDITING_AREA_LEFT = 64;
 
-// The player panel's read-out and the track panel's displays.
-constexpr int PLAYER_MEASURE_ID = 1006;
-constexpr int PLAYER_STEP_ID = 1005;
-constexpr int TRACK_WAIT_ID = 1004;
-constexpr int TRACK_CURRENT_ID = 1005;
-
 // The track panel shows the song's edited track (its number, its button held down).
 void ShowEditedTrack();
 

@@ -3,13 +3,9 @@
 
 #include "app/screens.h"
 #include "app/shell.h"
+#include "resources/templates.h"
 #include "song/song.h"
 #include "sound/note_preview.h"
-
-const int track_button_ids[TRACK_COUNT] = {
-    1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021,  // "0" .. "7"
-    1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030,  // "⑧" .. "⑮"
-};
 
 namespace {
 
@@ -20,7 +16,7 @@ constexpr int NEUTRAL_FREQ_ADJUST = 1000;  // whatever the track's own adjustmen
 void ShowTrack(WindowHandle panel, int track) {
   SetItemNumber(panel, TRACK_CURRENT_ID, track);
   for (int t = 0; t < TRACK_COUNT; ++t)
-    SetButtonLatched(panel, track_button_ids[t], t == track);
+    SetButtonLatched(panel, TRACK_BUTTON_IDS[t], t == track);
 }
 
 void ChooseTrack(WindowHandle panel, int track) {
@@ -47,7 +43,7 @@ int TrackPanelProc(WindowHandle panel, int event, int id, int) {
   }
   if (event != DLG_COMMAND) return 0;
   for (int t = 0; t < TRACK_COUNT; ++t) {
-    if (id == track_button_ids[t]) {
+    if (id == TRACK_BUTTON_IDS[t]) {
       ChooseTrack(panel, t);
       break;
     }

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "app/dialog_controls.h"
 #include "app/screens.h"
 #include "app/shell.h"
+#include "resources/templates.h"
 #include "song/song.h"
 #include "sound/drum_voice.h"
 #include "sound/melody_voice.h"
@@ -26,16 +26,17 @@ void FillWaveLists(WindowHandle dialog) {
     for (int i = 0; i < WAVE_COUNT; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "Wave-%d%d", i / 10, i % 10);
-      const int row = ListAddString(dialog, melody_list_ids[t], name);
-      ListSetItemTip(dialog, melody_list_ids[t], row, wave_names[i]);  // what it sounds like
+      const int row = ListAddString(dialog, WAVE_MELODY_LIST_IDS[t], name);
+      ListSetItemTip(dialog, WAVE_MELODY_LIST_IDS[t], row, wave_names[i]);  // what it sounds like
     }
     // An index a damaged song brought in selects nothing.
-    ListSetSelection(dialog, melody_list_ids[t], s.track_settings[t].wave_index);
+    ListSetSelection(dialog, WAVE_MELODY_LIST_IDS[t], s.track_settings[t].wave_index);
   }
   for (int d = 0; d < DRUM_TRACK_COUNT; ++d) {
     for (const char* name : drum_names)
-      ListAddString(dialog, drum_list_ids[d], name);
-    ListSetSelection(dialog, drum_list_ids[d], s.track_settings[MELODY_TRACK_COUNT + d].wave_index);
+      ListAddString(dialog, WAVE_DRUM_LIST_IDS[d], name);
+    ListSetSelection(dialog, WAVE_DRUM_LIST_IDS[d],
+                     s.track_settings[MELODY_TRACK_COUNT + d].wave_index);
   }
 }
 
@@ -47,7 +48,7 @@ void RecordWaveIndex(int track, int index) {
 }
 
 void ChooseMelodyWave(WindowHandle dialog, int track) {
-  const int i = ListGetSelection(dialog, melody_list_ids[track]);
+  const int i = ListGetSelection(dialog, WAVE_MELODY_LIST_IDS[track]);
   if (i < 0 || i >= WAVE_COUNT) return;
   SelectMelodyWave(track, static_cast<uint8_t>(i));
   PreviewNote(PREVIEW_KEY, track, PREVIEW_FREQ_ADJUST);
@@ -55,7 +56,7 @@ void ChooseMelodyWave(WindowHandle dialog, int track) {
 }
 
 void ChooseDrumSample(WindowHandle dialog, int drum) {
-  const int i = ListGetSelection(dialog, drum_list_ids[drum]);
+  const int i = ListGetSelection(dialog, WAVE_DRUM_LIST_IDS[drum]);
   if (i < 0 || i >= DRUM_NAME_COUNT) return;
   LoadDrumSample(drum_names[i], drum);
   PreviewNote(PREVIEW_KEY, MELODY_TRACK_COUNT + drum, PREVIEW_FREQ_ADJUST);
@@ -79,10 +80,10 @@ int WaveDialogProc(WindowHandle dialog, int event, int id, int code) {
   // Anything else but a change of choice, Esc's cancel command included, does nothing.
   if (code != NOTIFY_SELECTION_CHANGE) return 1;
   for (int t = 0; t < MELODY_TRACK_COUNT; ++t) {
-    if (id == melody_list_ids[t]) ChooseMelodyWave(dialog, t);
+    if (id == WAVE_MELODY_LIST_IDS[t]) ChooseMelodyWave(dialog, t);
   }
   for (int d = 0; d < DRUM_TRACK_COUNT; ++d) {
-    if (id == drum_list_ids[d]) ChooseDrumSample(dialog, d);
+    if (id == WAVE_DRUM_LIST_IDS[d]) ChooseDrumSample(dialog, d);
   }
   return 1;
 }

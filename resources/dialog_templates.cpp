@@ -1,5 +1,6 @@
 // The dialog templates. Each table lists the controls in template (tab) order:
-// kind, id, text, x, y, width, height (dialog units), style.
+// kind, id, text, x, y, width, height (dialog units), style. The ids are the names that
+// resources/templates.h gives beside each template's declaration.
 
 #include "resources/templates.h"
 
@@ -27,25 +28,25 @@ constexpr DialogStyle PANEL = DS_POPUP | DS_VISIBLE | DS_CAPTION | DS_MODALFRAME
 
 // Song settings.
 constexpr ControlTemplate SETTING_CONTROLS[] = {
-    {DEFAULT_BUTTON, 1, "Ok!", 4, 132, 32, 14, 0},
-    {BUTTON, 2, "No!", 40, 132, 32, 14, 0},
-    {LIST, 1001, "", 4, 84, 68, 44, CHOOSER},
-    {EDIT, 1005, "", 40, 4, 28, 12, NUM_RIGHT},
+    {DEFAULT_BUTTON, ID_OK, "Ok!", 4, 132, 32, 14, 0},
+    {BUTTON, ID_CANCEL, "No!", 40, 132, 32, 14, 0},
+    {LIST, SETTINGS_GRID_LIST_ID, "", 4, 84, 68, 44, CHOOSER},
+    {EDIT, SETTINGS_WAIT_ID, "", 40, 4, 28, 12, NUM_RIGHT},
     {TEXT, NO_ID, "ウエイト", 15, 5, 24, 10, 0},
-    {EDIT, 1004, "", 48, 32, 16, 12, NUM},
+    {EDIT, SETTINGS_LOOP_START_ID, "", 48, 32, 16, 12, NUM},
     {TEXT, NO_ID, "あたま", 21, 34, 20, 8, 0},
-    {EDIT, 1006, "", 48, 48, 16, 12, NUM},
+    {EDIT, SETTINGS_LOOP_END_ID, "", 48, 48, 16, 12, NUM},
     {TEXT, NO_ID, "おわり", 21, 49, 20, 8, 0},
     {GROUP, NO_ID, "リピート範囲", 4, 20, 68, 48, 0},
     {GROUP, NO_ID, "周波数（1000）", 76, 4, 49, 140, 0},
-    {EDIT, 1007, "", 91, 46, 28, 12, NUM_RIGHT},
-    {EDIT, 1009, "", 91, 62, 28, 12, NUM_RIGHT},
-    {EDIT, 1010, "", 91, 78, 28, 12, NUM_RIGHT},
-    {EDIT, 1011, "", 91, 94, 28, 12, NUM_RIGHT},
-    {EDIT, 1012, "", 91, 110, 28, 12, NUM_RIGHT},
-    {EDIT, 1013, "", 91, 126, 28, 12, NUM_RIGHT},
-    {EDIT, 1014, "", 91, 14, 28, 12, NUM_RIGHT},
-    {EDIT, 1015, "", 91, 30, 28, 12, NUM_RIGHT},
+    {EDIT, SETTINGS_FREQ_IDS[2], "", 91, 46, 28, 12, NUM_RIGHT},
+    {EDIT, SETTINGS_FREQ_IDS[3], "", 91, 62, 28, 12, NUM_RIGHT},
+    {EDIT, SETTINGS_FREQ_IDS[4], "", 91, 78, 28, 12, NUM_RIGHT},
+    {EDIT, SETTINGS_FREQ_IDS[5], "", 91, 94, 28, 12, NUM_RIGHT},
+    {EDIT, SETTINGS_FREQ_IDS[6], "", 91, 110, 28, 12, NUM_RIGHT},
+    {EDIT, SETTINGS_FREQ_IDS[7], "", 91, 126, 28, 12, NUM_RIGHT},
+    {EDIT, SETTINGS_FREQ_IDS[0], "", 91, 14, 28, 12, NUM_RIGHT},
+    {EDIT, SETTINGS_FREQ_IDS[1], "", 91, 30, 28, 12, NUM_RIGHT},
     {TEXT, NO_ID, "１", 81, 33, 8, 8, 0},
     {TEXT, NO_ID, "２", 81, 49, 8, 8, 0},
     {TEXT, NO_ID, "３", 81, 65, 8, 8, 0},
@@ -59,15 +60,15 @@ constexpr ControlTemplate SETTING_CONTROLS[] = {
 
 // Wave selection.
 constexpr ControlTemplate WAVE_CONTROLS[] = {
-    {DEFAULT_BUTTON, 1, "Exit!", 4, 117, 124, 14, 0},
-    {LIST, 1014, "", 15, 16, 48, 12, CHOOSER},
-    {LIST, 1015, "", 15, 28, 48, 12, CHOOSER},
-    {LIST, 1007, "", 15, 40, 48, 12, CHOOSER},
-    {LIST, 1009, "", 15, 52, 48, 12, CHOOSER},
-    {LIST, 1010, "", 15, 64, 48, 12, CHOOSER},
-    {LIST, 1011, "", 15, 76, 48, 12, CHOOSER},
-    {LIST, 1012, "", 15, 88, 48, 12, CHOOSER},
-    {LIST, 1013, "", 15, 100, 48, 12, CHOOSER},
+    {DEFAULT_BUTTON, WAVE_EXIT_ID, "Exit!", 4, 117, 124, 14, 0},
+    {LIST, WAVE_MELODY_LIST_IDS[0], "", 15, 16, 48, 12, CHOOSER},
+    {LIST, WAVE_MELODY_LIST_IDS[1], "", 15, 28, 48, 12, CHOOSER},
+    {LIST, WAVE_MELODY_LIST_IDS[2], "", 15, 40, 48, 12, CHOOSER},
+    {LIST, WAVE_MELODY_LIST_IDS[3], "", 15, 52, 48, 12, CHOOSER},
+    {LIST, WAVE_MELODY_LIST_IDS[4], "", 15, 64, 48, 12, CHOOSER},
+    {LIST, WAVE_MELODY_LIST_IDS[5], "", 15, 76, 48, 12, CHOOSER},
+    {LIST, WAVE_MELODY_LIST_IDS[6], "", 15, 88, 48, 12, CHOOSER},
+    {LIST, WAVE_MELODY_LIST_IDS[7], "", 15, 100, 48, 12, CHOOSER},
     {TEXT, NO_ID, "０", 4, 18, 8, 8, 0},
     {TEXT, NO_ID, "１", 4, 30, 8, 8, 0},
     {TEXT, NO_ID, "２", 4, 42, 8, 8, 0},
@@ -76,14 +77,14 @@ constexpr ControlTemplate WAVE_CONTROLS[] = {
     {TEXT, NO_ID, "５", 4, 78, 8, 8, 0},
     {TEXT, NO_ID, "６", 4, 90, 8, 8, 0},
     {TEXT, NO_ID, "７", 4, 102, 8, 8, 0},
-    {LIST, 1016, "", 78, 16, 48, 12, CHOOSER},
-    {LIST, 1017, "", 78, 28, 48, 12, CHOOSER},
-    {LIST, 1008, "", 78, 40, 48, 12, CHOOSER},
-    {LIST, 1018, "", 78, 52, 48, 12, CHOOSER},
-    {LIST, 1019, "", 78, 64, 48, 12, CHOOSER},
-    {LIST, 1020, "", 78, 76, 48, 12, CHOOSER},
-    {LIST, 1021, "", 78, 88, 48, 12, CHOOSER},
-    {LIST, 1022, "", 78, 100, 48, 12, CHOOSER},
+    {LIST, WAVE_DRUM_LIST_IDS[0], "", 78, 16, 48, 12, CHOOSER},
+    {LIST, WAVE_DRUM_LIST_IDS[1], "", 78, 28, 48, 12, CHOOSER},
+    {LIST, WAVE_DRUM_LIST_IDS[2], "", 78, 40, 48, 12, CHOOSER},
+    {LIST, WAVE_DRUM_LIST_IDS[3], "", 78, 52, 48, 12, CHOOSER},
+    {LIST, WAVE_DRUM_LIST_IDS[4], "", 78, 64, 48, 12, CHOOSER},
+    {LIST, WAVE_DRUM_LIST_IDS[5], "", 78, 76, 48, 12, CHOOSER},
+    {LIST, WAVE_DRUM_LIST_IDS[6], "", 78, 88, 48, 12, CHOOSER},
+    {LIST, WAVE_DRUM_LIST_IDS[7], "", 78, 100, 48, 12, CHOOSER},
     {TEXT, NO_ID, "⑧", 67, 18, 8, 8, 0},
     {TEXT, NO_ID, "⑨", 67, 30, 8, 8, 0},
     {TEXT, NO_ID, "⑩", 67, 42, 8, 8, 0},
@@ -100,40 +101,60 @@ constexpr ControlTemplate WAVE_CONTROLS[] = {
 
 // Range delete.
 constexpr ControlTemplate DELETE_CONTROLS[] = {
-    {DEFAULT_BUTTON, 1, "Go!", 4, 32, 28, 14, 0}, {BUTTON, 2, "Exit!", 36, 32, 36, 14, 0},
-    {EDIT, 1004, "", 4, 16, 20, 12, NUM},         {EDIT, 1018, "", 28, 16, 20, 12, NUM},
-    {EDIT, 1019, "", 52, 16, 20, 12, NUM},        {TEXT, NO_ID, "Track", 4, 4, 20, 8, 0},
-    {TEXT, NO_ID, "From", 28, 4, 20, 8, 0},       {TEXT, NO_ID, "To", 52, 4, 20, 8, 0},
+    {DEFAULT_BUTTON, ID_OK, "Go!", 4, 32, 28, 14, 0},
+    {BUTTON, ID_CANCEL, "Exit!", 36, 32, 36, 14, 0},
+    {EDIT, DELETE_TRACK_ID, "", 4, 16, 20, 12, NUM},
+    {EDIT, DELETE_FROM_ID, "", 28, 16, 20, 12, NUM},
+    {EDIT, DELETE_TO_ID, "", 52, 16, 20, 12, NUM},
+    {TEXT, NO_ID, "Track", 4, 4, 20, 8, 0},
+    {TEXT, NO_ID, "From", 28, 4, 20, 8, 0},
+    {TEXT, NO_ID, "To", 52, 4, 20, 8, 0},
 };
 
 // Range copy.
 constexpr ControlTemplate COPY_CONTROLS[] = {
-    {DEFAULT_BUTTON, 1, "Go!", 15, 84, 36, 14, 0}, {BUTTON, 2, "Exit!", 60, 84, 36, 14, 0},
-    {EDIT, 1026, "", 8, 24, 12, 12, NUM},          {EDIT, 1027, "", 28, 24, 16, 12, NUM},
-    {EDIT, 1028, "", 48, 24, 12, 12, NUM},         {TEXT, NO_ID, "Track", 8, 12, 16, 8, 0},
-    {TEXT, NO_ID, "Meas", 28, 12, 16, 8, 0},       {TEXT, NO_ID, "Beat", 48, 12, 16, 8, 0},
-    {EDIT, 1020, "", 70, 24, 16, 12, NUM},         {EDIT, 1021, "", 90, 24, 12, 12, NUM},
-    {TEXT, NO_ID, "Meas", 70, 12, 16, 8, 0},       {TEXT, NO_ID, "Beat", 90, 12, 16, 8, 0},
-    {TEXT, NO_ID, "～", 61, 28, 8, 12, 0},         {EDIT, 1005, "", 9, 65, 12, 12, NUM},
-    {EDIT, 1022, "", 29, 65, 16, 12, NUM},         {EDIT, 1023, "", 49, 65, 12, 12, NUM},
-    {EDIT, 1025, "", 88, 63, 12, 12, NUM},         {TEXT, NO_ID, "回数", 72, 65, 15, 8, 0},
-    {GROUP, NO_ID, "コピー元", 4, 4, 104, 36, 0},  {GROUP, NO_ID, "コピー先", 4, 44, 64, 37, 0},
-    {TEXT, NO_ID, "Track", 9, 53, 16, 8, 0},       {TEXT, NO_ID, "Meas", 29, 53, 16, 8, 0},
-    {TEXT, NO_ID, "Beat", 49, 53, 16, 8, 0},       {TEXT, NO_ID, "：", 20, 25, 8, 12, 0},
+    {DEFAULT_BUTTON, ID_OK, "Go!", 15, 84, 36, 14, 0},
+    {BUTTON, ID_CANCEL, "Exit!", 60, 84, 36, 14, 0},
+    {EDIT, COPY_SOURCE_TRACK_ID, "", 8, 24, 12, 12, NUM},
+    {EDIT, COPY_FROM_MEASURE_ID, "", 28, 24, 16, 12, NUM},
+    {EDIT, COPY_FROM_STEP_ID, "", 48, 24, 12, 12, NUM},
+    {TEXT, NO_ID, "Track", 8, 12, 16, 8, 0},
+    {TEXT, NO_ID, "Meas", 28, 12, 16, 8, 0},
+    {TEXT, NO_ID, "Beat", 48, 12, 16, 8, 0},
+    {EDIT, COPY_TO_MEASURE_ID, "", 70, 24, 16, 12, NUM},
+    {EDIT, COPY_TO_STEP_ID, "", 90, 24, 12, 12, NUM},
+    {TEXT, NO_ID, "Meas", 70, 12, 16, 8, 0},
+    {TEXT, NO_ID, "Beat", 90, 12, 16, 8, 0},
+    {TEXT, NO_ID, "～", 61, 28, 8, 12, 0},
+    {EDIT, COPY_DEST_TRACK_ID, "", 9, 65, 12, 12, NUM},
+    {EDIT, COPY_DEST_MEASURE_ID, "", 29, 65, 16, 12, NUM},
+    {EDIT, COPY_DEST_STEP_ID, "", 49, 65, 12, 12, NUM},
+    {EDIT, COPY_REPEAT_ID, "", 88, 63, 12, 12, NUM},
+    {TEXT, NO_ID, "回数", 72, 65, 15, 8, 0},
+    {GROUP, NO_ID, "コピー元", 4, 4, 104, 36, 0},
+    {GROUP, NO_ID, "コピー先", 4, 44, 64, 37, 0},
+    {TEXT, NO_ID, "Track", 9, 53, 16, 8, 0},
+    {TEXT, NO_ID, "Meas", 29, 53, 16, 8, 0},
+    {TEXT, NO_ID, "Beat", 49, 53, 16, 8, 0},
+    {TEXT, NO_ID, "：", 20, 25, 8, 12, 0},
     {TEXT, NO_ID, "：", 21, 68, 8, 12, 0},
 };
 
 // The three range shifts share one layout; only the static "値" moves.
-#define SHIFT_CONTROLS(value_x, value_y)                                                      \
-  {                                                                                           \
-    {DEFAULT_BUTTON, 1, "Go!", 8, 64, 32, 14, 0}, {BUTTON, 2, "Exit!", 44, 64, 32, 14, 0},    \
-        {RADIO, 1029, "↑", 28, 44, 24, 10, 0}, {RADIO, 1030, "↓", 56, 44, 20, 10, 0},         \
-        {EDIT, 1032, "", 8, 16, 12, 12, NUM}, {EDIT, 1033, "", 36, 16, 16, 12, NUM},          \
-        {TEXT, NO_ID, "Track", 8, 4, 16, 8, 0}, {TEXT, 1031, "From", 36, 4, 16, 8, 0},        \
-        {EDIT, 1022, "", 64, 16, 16, 12, NUM}, {TEXT, NO_ID, "to", 64, 4, 8, 8, 0},           \
-        {TEXT, NO_ID, "～", 56, 16, 8, 12, 0}, {TEXT, NO_ID, "：", 24, 16, 8, 12, 0},         \
-        {EDIT, 1004, "", 4, 44, 16, 12, NUM}, {TEXT, NO_ID, "値", value_x, value_y, 8, 8, 0}, \
-        {GROUP, NO_ID, "加算／減算", 24, 32, 56, 28, 0},                                      \
+#define SHIFT_CONTROLS(value_x, value_y)                                                        \
+  {                                                                                             \
+    {DEFAULT_BUTTON, ID_OK, "Go!", 8, 64, 32, 14, 0},                                           \
+        {BUTTON, ID_CANCEL, "Exit!", 44, 64, 32, 14, 0},                                        \
+        {RADIO, SHIFT_ADD_ID, "↑", 28, 44, 24, 10, 0},                                          \
+        {RADIO, SHIFT_SUBTRACT_ID, "↓", 56, 44, 20, 10, 0},                                     \
+        {EDIT, SHIFT_TRACK_ID, "", 8, 16, 12, 12, NUM},                                         \
+        {EDIT, SHIFT_FROM_ID, "", 36, 16, 16, 12, NUM}, {TEXT, NO_ID, "Track", 8, 4, 16, 8, 0}, \
+        {TEXT, SHIFT_FROM_LABEL_ID, "From", 36, 4, 16, 8, 0},                                   \
+        {EDIT, SHIFT_TO_ID, "", 64, 16, 16, 12, NUM}, {TEXT, NO_ID, "to", 64, 4, 8, 8, 0},      \
+        {TEXT, NO_ID, "～", 56, 16, 8, 12, 0}, {TEXT, NO_ID, "：", 24, 16, 8, 12, 0},           \
+        {EDIT, SHIFT_AMOUNT_ID, "", 4, 44, 16, 12, NUM},                                        \
+        {TEXT, NO_ID, "値", value_x, value_y, 8, 8, 0},                                         \
+        {GROUP, NO_ID, "加算／減算", 24, 32, 56, 28, 0},                                        \
   }
 
 constexpr ControlTemplate PAN_CONTROLS[] = SHIFT_CONTROLS(9, 32);
@@ -143,31 +164,31 @@ constexpr ControlTemplate VOLUME_CONTROLS[] = SHIFT_CONTROLS(8, 34);
 
 // Note usage: used and free counts of the sixteen tracks.
 constexpr ControlTemplate USED_CONTROLS[] = {
-    {DEFAULT_BUTTON, 1, "Ok!", 60, 120, 56, 14, 0},
-    {EDIT, 1004, "", 20, 16, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1012, "", 20, 28, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1013, "", 20, 40, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1014, "", 20, 52, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1015, "", 20, 64, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1016, "", 20, 76, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1017, "", 20, 88, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1018, "", 20, 100, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1043, "", 104, 16, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1044, "", 104, 28, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1045, "", 104, 40, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1046, "", 104, 52, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1047, "", 104, 64, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1048, "", 104, 76, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1049, "", 104, 88, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1050, "", 104, 100, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1051, "", 136, 16, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1052, "", 136, 28, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1053, "", 136, 40, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1054, "", 136, 52, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1055, "", 136, 64, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1056, "", 136, 76, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1057, "", 136, 88, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1058, "", 136, 100, 28, 12, READ_ONLY_NUM},
+    {DEFAULT_BUTTON, ID_OK, "Ok!", 60, 120, 56, 14, 0},
+    {EDIT, USAGE_FIELD_IDS[0], "", 20, 16, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[1], "", 20, 28, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[2], "", 20, 40, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[3], "", 20, 52, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[4], "", 20, 64, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[5], "", 20, 76, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[6], "", 20, 88, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[7], "", 20, 100, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[8], "", 104, 16, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[9], "", 104, 28, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[10], "", 104, 40, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[11], "", 104, 52, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[12], "", 104, 64, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[13], "", 104, 76, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[14], "", 104, 88, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[15], "", 104, 100, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[24], "", 136, 16, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[25], "", 136, 28, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[26], "", 136, 40, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[27], "", 136, 52, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[28], "", 136, 64, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[29], "", 136, 76, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[30], "", 136, 88, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[31], "", 136, 100, 28, 12, READ_ONLY_NUM},
     {TEXT, NO_ID, "０", 8, 18, 8, 8, 0},
     {TEXT, NO_ID, "１", 8, 30, 8, 8, 0},
     {TEXT, NO_ID, "２", 8, 42, 8, 8, 0},
@@ -186,14 +207,14 @@ constexpr ControlTemplate USED_CONTROLS[] = {
     {TEXT, NO_ID, "⑮", 92, 102, 8, 8, 0},
     {TEXT, NO_ID, "使用中", 20, 4, 24, 8, 0},
     {TEXT, NO_ID, "残り", 52, 4, 16, 8, 0},
-    {EDIT, 1063, "", 52, 16, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1071, "", 52, 28, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1072, "", 52, 40, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1073, "", 52, 52, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1074, "", 52, 64, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1075, "", 52, 76, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1076, "", 52, 88, 28, 12, READ_ONLY_NUM},
-    {EDIT, 1077, "", 52, 100, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[16], "", 52, 16, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[17], "", 52, 28, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[18], "", 52, 40, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[19], "", 52, 52, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[20], "", 52, 64, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[21], "", 52, 76, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[22], "", 52, 88, 28, 12, READ_ONLY_NUM},
+    {EDIT, USAGE_FIELD_IDS[23], "", 52, 100, 28, 12, READ_ONLY_NUM},
     {TEXT, NO_ID, "使用中", 104, 4, 24, 8, 0},
     {TEXT, NO_ID, "残り", 136, 4, 16, 8, 0},
     {TEXT, NO_ID, "Tr", 7, 4, 10, 10, 0},
@@ -202,40 +223,43 @@ constexpr ControlTemplate USED_CONTROLS[] = {
 
 // The about box: release date and credit line.
 constexpr ControlTemplate MEMO_CONTROLS[] = {
-    {DEFAULT_BUTTON, 1, "Exit!", 24, 44, 40, 14, 0},
+    {DEFAULT_BUTTON, ID_OK, "Exit!", 24, 44, 40, 14, 0},
     {TEXT, NO_ID, "Dec/22/2026", 20, 16, 52, 8, 0},
     {TEXT, NO_ID, "by Murvane team", 20, 28, 52, 8, 0},
 };
 
 // The player panel.
 constexpr ControlTemplate PLAYER_CONTROLS[] = {
-    {BUTTON, 1002, "再生", 27, 19, 20, 12, 0}, {BUTTON, 1003, "停止", 51, 19, 20, 12, 0},
-    {BUTTON, 1017, "始め", 3, 19, 20, 12, 0},  {EDIT, 1005, "", 51, 3, 16, 12, READ_OUT_RIGHT},
-    {EDIT, 1006, "", 31, 3, 16, 12, READ_OUT}, {TEXT, NO_ID, "Meas", 12, 5, 16, 8, 0},
+    {BUTTON, PLAYER_PLAY_ID, "再生", 27, 19, 20, 12, 0},
+    {BUTTON, PLAYER_STOP_ID, "停止", 51, 19, 20, 12, 0},
+    {BUTTON, PLAYER_REWIND_ID, "始め", 3, 19, 20, 12, 0},
+    {EDIT, PLAYER_STEP_ID, "", 51, 3, 16, 12, READ_OUT_RIGHT},
+    {EDIT, PLAYER_MEASURE_ID, "", 31, 3, 16, 12, READ_OUT},
+    {TEXT, NO_ID, "Meas", 12, 5, 16, 8, 0},
 };
 
 // The track panel: one button per track, wide enough for the circled numbers.
 constexpr ControlTemplate TRACK_CONTROLS[] = {
-    {BUTTON, 1014, "0", 30, 4, 10, 12, 0},
-    {BUTTON, 1015, "1", 41, 4, 10, 12, 0},
-    {BUTTON, 1016, "2", 52, 4, 10, 12, 0},
-    {BUTTON, 1017, "3", 63, 4, 10, 12, 0},
-    {BUTTON, 1018, "4", 74, 4, 10, 12, 0},
-    {BUTTON, 1019, "5", 85, 4, 10, 12, 0},
-    {BUTTON, 1020, "6", 96, 4, 10, 12, 0},
-    {BUTTON, 1021, "7", 107, 4, 10, 12, 0},
-    {BUTTON, 1023, "⑧", 30, 16, 10, 12, 0},
-    {BUTTON, 1024, "⑨", 41, 16, 10, 12, 0},
-    {BUTTON, 1025, "⑩", 52, 16, 10, 12, 0},
-    {BUTTON, 1026, "⑪", 63, 16, 10, 12, 0},
-    {BUTTON, 1027, "⑫", 74, 16, 10, 12, 0},
-    {BUTTON, 1028, "⑬", 85, 16, 10, 12, 0},
-    {BUTTON, 1029, "⑭", 96, 16, 10, 12, 0},
-    {BUTTON, 1030, "⑮", 107, 16, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[0], "0", 30, 4, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[1], "1", 41, 4, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[2], "2", 52, 4, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[3], "3", 63, 4, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[4], "4", 74, 4, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[5], "5", 85, 4, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[6], "6", 96, 4, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[7], "7", 107, 4, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[8], "⑧", 30, 16, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[9], "⑨", 41, 16, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[10], "⑩", 52, 16, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[11], "⑪", 63, 16, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[12], "⑫", 74, 16, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[13], "⑬", 85, 16, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[14], "⑭", 96, 16, 10, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[15], "⑮", 107, 16, 10, 12, 0},
     {TEXT, NO_ID, "Melody", 4, 6, 24, 8, 0},
     {TEXT, NO_ID, "Drams", 4, 17, 24, 8, 0},
-    {EDIT, 1004, "", 137, 3, 18, 12, READ_OUT_RIGHT},
-    {EDIT, 1005, "", 137, 15, 18, 12, READ_OUT_RIGHT},
+    {EDIT, TRACK_WAIT_ID, "", 137, 3, 18, 12, READ_OUT_RIGHT},
+    {EDIT, TRACK_CURRENT_ID, "", 137, 15, 18, 12, READ_OUT_RIGHT},
     {TEXT, NO_ID, "Tr", 127, 17, 8, 12, 0},
     {TEXT, NO_ID, "Wait", 120, 5, 15, 12, 0},
 };
@@ -243,9 +267,9 @@ constexpr ControlTemplate TRACK_CONTROLS[] = {
 // The loop passes of a WAV export. The field comes first, so that it has the focus and a
 // number can be typed at once.
 constexpr ControlTemplate EXPORT_CONTROLS[] = {
-    {EDIT, 1004, "", 68, 6, 20, 12, NUM_RIGHT},
-    {DEFAULT_BUTTON, 1, "Ok!", 8, 24, 36, 14, 0},
-    {BUTTON, 2, "No!", 52, 24, 36, 14, 0},
+    {EDIT, EXPORT_PASSES_ID, "", 68, 6, 20, 12, NUM_RIGHT},
+    {DEFAULT_BUTTON, ID_OK, "Ok!", 8, 24, 36, 14, 0},
+    {BUTTON, ID_CANCEL, "No!", 52, 24, 36, 14, 0},
     {TEXT, NO_ID, "ループ回数（1～99）", 4, 8, 62, 8, 0},
 };
 

@@ -1,5 +1,8 @@
 #pragma once
-// The program's menu and its twelve dialog templates, entered once as tables.
+// The program's menu and its dialog templates, entered once as tables
+// (resources/dialog_templates.cpp, resources/menu_template.cpp). Each template's control ids
+// are named here, beside its declaration, and the rows of its table use these names: the
+// procedures in app/ and the tests use the same names, never the numbers.
 
 #include <span>
 #include <string_view>
@@ -8,21 +11,104 @@
 
 extern const MenuTemplate MURVANE_MENU;
 
+// Song settings ("曲設定").
 extern const DialogTemplate DLGSETTING;
+enum SettingsControlId : int {
+  SETTINGS_GRID_LIST_ID = 1001,
+  SETTINGS_LOOP_START_ID = 1004,
+  SETTINGS_WAIT_ID = 1005,
+  SETTINGS_LOOP_END_ID = 1006,
+};
+// The frequency fields of melody tracks 0..7.
+inline constexpr int SETTINGS_FREQ_IDS[8] = {1014, 1015, 1007, 1009, 1010, 1011, 1012, 1013};
+
+// Wave selection ("波形選択"): its one button is the default one.
 extern const DialogTemplate DLGWAVE;
+enum WaveControlId : int {
+  WAVE_EXIT_ID = ID_OK,
+};
+// The lists of melody tracks 0..7 and of drum tracks 8..15.
+inline constexpr int WAVE_MELODY_LIST_IDS[8] = {1014, 1015, 1007, 1009, 1010, 1011, 1012, 1013};
+inline constexpr int WAVE_DRUM_LIST_IDS[8] = {1016, 1017, 1008, 1018, 1019, 1020, 1021, 1022};
+
+// Range copy ("コピー"): the source from measure:step to measure:step, the destination
+// measure:step on its track, and how many copies.
 extern const DialogTemplate DLGCOPY;
+enum CopyControlId : int {
+  COPY_DEST_TRACK_ID = 1005,
+  COPY_TO_MEASURE_ID = 1020,
+  COPY_TO_STEP_ID = 1021,
+  COPY_DEST_MEASURE_ID = 1022,
+  COPY_DEST_STEP_ID = 1023,
+  COPY_REPEAT_ID = 1025,
+  COPY_SOURCE_TRACK_ID = 1026,
+  COPY_FROM_MEASURE_ID = 1027,
+  COPY_FROM_STEP_ID = 1028,
+};
+
+// The three range shifts (pan, key, volume) share one layout and its ids.
 extern const DialogTemplate DLGPAN;
 extern const DialogTemplate DLGTRANS;
 extern const DialogTemplate DLGVOLUME;
+enum ShiftControlId : int {
+  SHIFT_AMOUNT_ID = 1004,
+  SHIFT_TO_ID = 1022,
+  SHIFT_ADD_ID = 1029,       // "↑"
+  SHIFT_SUBTRACT_ID = 1030,  // "↓"
+  SHIFT_FROM_LABEL_ID = 1031,
+  SHIFT_TRACK_ID = 1032,
+  SHIFT_FROM_ID = 1033,
+};
+
+// Range delete ("範囲消去").
 extern const DialogTemplate DLGDELETE;
+enum DeleteControlId : int {
+  DELETE_TRACK_ID = 1004,
+  DELETE_FROM_ID = 1018,
+  DELETE_TO_ID = 1019,
+};
+
+// Note usage ("使用音譜数"): entries 0..15 are the used count of tracks 0..15, entries
+// 16..31 their free count.
 extern const DialogTemplate DLGUSED;
+inline constexpr int USAGE_FIELD_IDS[32] = {
+    1004, 1012, 1013, 1014, 1015, 1016, 1017, 1018,  // used, tracks 0..7
+    1043, 1044, 1045, 1046, 1047, 1048, 1049, 1050,  // used, tracks 8..15
+    1063, 1071, 1072, 1073, 1074, 1075, 1076, 1077,  // free, tracks 0..7
+    1051, 1052, 1053, 1054, 1055, 1056, 1057, 1058,  // free, tracks 8..15
+};
+
+// The about box ("メモ").
 extern const DialogTemplate DLGMEMO;
+
+// The player panel: its buttons and its read-out of the play position.
 extern const DialogTemplate PLAYER;
+enum PlayerControlId : int {
+  PLAYER_PLAY_ID = 1002,  // "再生"
+  PLAYER_STOP_ID = 1003,  // "停止"
+  PLAYER_STEP_ID = 1005,  // the step within the measure
+  PLAYER_MEASURE_ID = 1006,
+  PLAYER_REWIND_ID = 1017,  // "始め"
+};
+
+// The track panel: the song's wait, the edited track and a button for each track 0..15.
 extern const DialogTemplate TRACK;
+enum TrackControlId : int {
+  TRACK_WAIT_ID = 1004,
+  TRACK_CURRENT_ID = 1005,
+};
+inline constexpr int TRACK_BUTTON_IDS[16] = {
+    1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021,  // "0" .. "7"
+    1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030,  // "⑧" .. "⑮"
+};
+
 // The number of loop passes of a WAV export.
 extern const DialogTemplate DLGEXPORT;
+enum ExportControlId : int {
+  EXPORT_PASSES_ID = 1004,
+};
 
-// All twelve, in the order above.
+// Every template, in the order above.
 std::span<const DialogTemplate* const> AllDialogTemplates();
 
 // The template of that resource name, or nullptr.

@@ -38,6 +38,9 @@ constexpr ControlStyle CS_LIST_CHOOSER =
 
 // A control without an id (statics, group boxes).
 constexpr int NO_ID = -1;
+// The ids of a dialog's OK and Cancel buttons: Esc and the close box send ID_CANCEL.
+constexpr int ID_OK = 1;
+constexpr int ID_CANCEL = 2;
 
 struct ControlTemplate {
   ControlKind kind;

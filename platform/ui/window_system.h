@@ -19,9 +19,7 @@ constexpr int DLG_COMMAND = 2;
 // Notification codes of DLG_COMMAND.
 constexpr int NOTIFY_CLICKED = 0;
 constexpr int NOTIFY_SELECTION_CHANGE = 1;  // a list box's selection was changed by the user
-// Commands that Enter and Esc produce.
-constexpr int ID_OK = 1;
-constexpr int ID_CANCEL = 2;
+// Enter sends the default button's id, Esc ID_CANCEL (ID_OK and ID_CANCEL are in ui_template.h).
 
 // A dialog's procedure: `id` and `code` are meaningful for DLG_COMMAND. Returns 1 when it
 // handled the event, 0 otherwise.

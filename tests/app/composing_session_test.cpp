@@ -5,7 +5,6 @@
 #include <tuple>
 #include <vector>
 
-#include "app/dialog_controls.h"
 #include "resources/templates.h"
 #include "tests/app/dialog_fixture.h"
 
@@ -29,13 +28,13 @@ TEST_F(ComposingSession, EverythingDoneInTheDialogsIsInTheSavedFile) {
     ClickListRow(dlg, SETTINGS_GRID_LIST_ID, 4);  // "４拍：６分割"
     Type(dlg, SETTINGS_LOOP_START_ID, "1");
     Type(dlg, SETTINGS_LOOP_END_ID, "6");
-    Type(dlg, freq_field_ids[2], "1200");
+    Type(dlg, SETTINGS_FREQ_IDS[2], "1200");
     Press(dlg, ID_OK);
   });
   // Instruments: Wave-42 on track 0, "Tom" on drum track 9.
   InDialog(CMD_WAVE_SELECTION, [&](WindowHandle dlg) {
-    ClickListRow(dlg, melody_list_ids[0], 42);
-    ClickListRow(dlg, drum_list_ids[1], 3);
+    ClickListRow(dlg, WAVE_MELODY_LIST_IDS[0], 42);
+    ClickListRow(dlg, WAVE_DRUM_LIST_IDS[1], 3);
     Press(dlg, WAVE_EXIT_ID);
   });
 

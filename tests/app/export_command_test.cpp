@@ -18,8 +18,6 @@ namespace {
 
 using namespace export_test;
 
-constexpr int PASSES_ID = 1004;
-
 struct ExportCommand : ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
@@ -44,7 +42,7 @@ struct ExportCommand : ShellTest {
   }
 
   static void Type(WindowHandle d, const char* passes, Qt::Key key = Qt::Key_Return) {
-    SetItemText(d, PASSES_ID, passes);
+    SetItemText(d, EXPORT_PASSES_ID, passes);
     QTest::keyClick(d, key);
   }
 
@@ -63,7 +61,7 @@ TEST_F(ExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {
   Answer({{1, Path("menu.wav")}, {1, ""}});  // the file, then "create it?"
   RunCommand([](WindowHandle d) {
     EXPECT_EQ(WindowCaption(d), "WAV書き出し");
-    EXPECT_EQ(GetItemText(d, PASSES_ID, 16), "1");
+    EXPECT_EQ(GetItemText(d, EXPORT_PASSES_ID, 16), "1");
     Type(d, "2");
   });
   ASSERT_TRUE(dialog_seen);

@@ -243,7 +243,7 @@ TEST_F(Panels, ATrackButtonDuringPlaybackChangesTheEditedTrackAndPlaybackGoesOn)
   the_song.SetSettings(s, SETTINGS_FREQ_ADJUST);
   Play();
   WaitForReadOuts(1);
-  Click(track_panel, track_button_ids[3]);
+  Click(track_panel, TRACK_BUTTON_IDS[3]);
   EXPECT_EQ(the_song.current_track, 3);
   EXPECT_EQ(Shown(track_panel, TRACK_CURRENT_ID), "3");
   {
@@ -259,8 +259,8 @@ TEST_F(Panels, ATrackButtonDuringPlaybackChangesTheEditedTrackAndPlaybackGoesOn)
 }
 
 TEST_F(Panels, TheFirstDrumButtonMakesTrack8CurrentAndFiresItsSample) {
-  Click(track_panel, track_button_ids[8]);
-  EXPECT_EQ(DialogItem(track_panel, track_button_ids[8])->property("text").toString(), "⑧");
+  Click(track_panel, TRACK_BUTTON_IDS[8]);
+  EXPECT_EQ(DialogItem(track_panel, TRACK_BUTTON_IDS[8])->property("text").toString(), "⑧");
   EXPECT_EQ(the_song.current_track, 8);
   EXPECT_EQ(Shown(track_panel, TRACK_CURRENT_ID), "8");
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
@@ -274,14 +274,14 @@ TEST_F(Panels, TheEditedTracksButtonIsHeldDown) {
   auto held = [] {
     std::vector<int> tracks;
     for (int t = 0; t < TRACK_COUNT; ++t)
-      if (IsButtonLatched(track_panel, track_button_ids[t])) tracks.push_back(t);
+      if (IsButtonLatched(track_panel, TRACK_BUTTON_IDS[t])) tracks.push_back(t);
     return tracks;
   };
-  Click(track_panel, track_button_ids[4]);
+  Click(track_panel, TRACK_BUTTON_IDS[4]);
   EXPECT_EQ(held(), std::vector<int>{4});
-  Click(track_panel, track_button_ids[9]);
+  Click(track_panel, TRACK_BUTTON_IDS[9]);
   EXPECT_EQ(held(), std::vector<int>{9});
-  Click(track_panel, track_button_ids[9]);
+  Click(track_panel, TRACK_BUTTON_IDS[9]);
   EXPECT_EQ(held(), std::vector<int>{9});
   Answer({{1, ""}});
   MainWindowCommand(CMD_NEW);
@@ -301,15 +301,15 @@ TEST_F(Panels, ATrackButtonShowsOnlyTheTracksOfItsKind) {
     SCOPED_TRACE(c.button);
     PlaceNote(c.other, 2, 50, 3);
     PlaceNote(c.same, 6, 44, 2);
-    Click(track_panel, track_button_ids[c.button]);
+    Click(track_panel, TRACK_BUTTON_IDS[c.button]);
     const std::vector<uint32_t> with_both = Snapshot();
     the_song.current_track = int8_t(c.other);
     ASSERT_EQ(the_song.RemoveEventAt(2), 1);
-    Click(track_panel, track_button_ids[c.button]);
+    Click(track_panel, TRACK_BUTTON_IDS[c.button]);
     EXPECT_TRUE(Snapshot() == with_both);
     the_song.current_track = int8_t(c.same);
     ASSERT_EQ(the_song.RemoveEventAt(6), 1);
-    Click(track_panel, track_button_ids[c.button]);
+    Click(track_panel, TRACK_BUTTON_IDS[c.button]);
     EXPECT_FALSE(Snapshot() == with_both);
   }
 }
@@ -332,8 +332,8 @@ void WithMenuDialog(int command, const std::function<void(WindowHandle)>& inside
 std::vector<std::pair<long, long>> UsageShown(WindowHandle dialog) {
   std::vector<std::pair<long, long>> out;
   for (int t = 0; t < TRACK_COUNT; ++t)
-    out.push_back({GetItemNumber(dialog, usage_field_ids[t], 16),
-                   GetItemNumber(dialog, usage_field_ids[TRACK_COUNT + t], 16)});
+    out.push_back({GetItemNumber(dialog, USAGE_FIELD_IDS[t], 16),
+                   GetItemNumber(dialog, USAGE_FIELD_IDS[TRACK_COUNT + t], 16)});
   return out;
 }
 
@@ -341,8 +341,8 @@ TEST_F(Panels, TheUsageDialogShowsUsedAndFreeEntriesOfEveryTrack) {
   std::vector<std::pair<long, long>> expected(TRACK_COUNT, {0, 10000});
   WithMenuDialog(CMD_NOTES_REMAINING, [&](WindowHandle d) {
     EXPECT_EQ(UsageShown(d), expected);
-    EXPECT_EQ(GetItemText(d, usage_field_ids[0], 16), "0");
-    EXPECT_EQ(GetItemText(d, usage_field_ids[TRACK_COUNT], 16), "10000");
+    EXPECT_EQ(GetItemText(d, USAGE_FIELD_IDS[0], 16), "0");
+    EXPECT_EQ(GetItemText(d, USAGE_FIELD_IDS[TRACK_COUNT], 16), "10000");
   });
 
   PlaceNote(0, 0, 40, 1);
@@ -366,14 +366,14 @@ TEST_F(Panels, WhileTheUsageOrMemoDialogIsOpenNeitherPanelReacts) {
       EXPECT_FALSE(IsWindowEnabled(player_panel));
       EXPECT_FALSE(IsWindowEnabled(track_panel));
       Click(player_panel, PLAYER_PLAY_ID);
-      Click(track_panel, track_button_ids[5]);
+      Click(track_panel, TRACK_BUTTON_IDS[5]);
       EXPECT_EQ(play_state.playing, 0);
       EXPECT_EQ(the_song.current_track, 0);
     });
     // Both react again once it is closed.
-    Click(track_panel, track_button_ids[5]);
+    Click(track_panel, TRACK_BUTTON_IDS[5]);
     EXPECT_EQ(the_song.current_track, 5);
-    Click(track_panel, track_button_ids[0]);
+    Click(track_panel, TRACK_BUTTON_IDS[0]);
     Play();
     StopPlaying();
   }
@@ -460,7 +460,7 @@ TEST_F(Panels, NoMenuCommandOrPanelButtonChangesTheSongWhilePlaying) {
     EXPECT_EQ(ActiveModalDialog(), nullptr) << id;
   }
   for (int t = 0; t < TRACK_COUNT; ++t)
-    Click(track_panel, track_button_ids[t]);
+    Click(track_panel, TRACK_BUTTON_IDS[t]);
   Click(player_panel, PLAYER_REWIND_ID);
   Click(player_panel, PLAYER_PLAY_ID);
   WaitForReadOuts(2);

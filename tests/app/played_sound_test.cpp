@@ -23,6 +23,7 @@
 #include "app/shell.h"
 #include "platform/audio/audio_output.h"
 #include "player/play_state.h"
+#include "resources/templates.h"
 #include "song/song.h"
 #include "sound/drum_voice.h"
 #include "tests/audio/private_pulse_server.h"

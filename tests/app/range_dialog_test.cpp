@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_controls.h"
 #include "resources/templates.h"
 #include "tests/app/dialog_fixture.h"
 #include "tests/song/set_grid.h"
@@ -153,7 +152,7 @@ TEST_F(RangeDialog, ATrackChosenInTheTrackPanelMeanwhileChangesNeitherTheFieldsN
   the_song.current_track = 2;
   InDialog(CMD_RANGE_DELETE, [&](WindowHandle dlg) {
     TypeAll(dlg, {{DELETE_FROM_ID, "1"}, {DELETE_TO_ID, "2"}});
-    Press(track_panel, 1019);  // the track panel's "5"
+    Press(track_panel, TRACK_BUTTON_IDS[5]);
     EXPECT_EQ(the_song.current_track, 5);
     EXPECT_EQ(Text(dlg, DELETE_TRACK_ID), "2");
     Press(dlg, ID_OK);

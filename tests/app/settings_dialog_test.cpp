@@ -1,7 +1,6 @@
 // The song settings dialog driven by typing into its fields: what each typed value is refused
 // with, what an accepted set of fields applies, and what stays as it was.
 
-#include "app/dialog_controls.h"
 #include "resources/templates.h"
 #include "tests/app/dialog_fixture.h"
 
@@ -34,7 +33,7 @@ TEST_F(SettingsDialog, OpensWithTheSongsSettingsAndBothPanelsDisabled) {
     EXPECT_EQ(Text(dlg, SETTINGS_LOOP_END_ID), "10");
     const char* const freqs[] = {"1000", "1100", "1200", "1300", "1400", "1500", "1600", "1700"};
     for (int t = 0; t < 8; ++t)
-      EXPECT_EQ(Text(dlg, freq_field_ids[t]), freqs[t]) << t;
+      EXPECT_EQ(Text(dlg, SETTINGS_FREQ_IDS[t]), freqs[t]) << t;
     const char* const labels[] = {"４拍：４分割", "４拍：３分割", "３拍：４分割", "３拍：３分割",
                                   "４拍：６分割", "３拍：６分割", "４拍：２分割"};
     ASSERT_EQ(ListCount(dlg, SETTINGS_GRID_LIST_ID), 7);
@@ -129,13 +128,13 @@ TEST_F(SettingsDialog, EachMelodyTuningIsAcceptedFrom100To1900AndOnlyTheFirstBad
     InDialog(CMD_SONG_SETTINGS, [&](WindowHandle dlg) {
       Type(dlg, SETTINGS_WAIT_ID, "200");
       for (auto [track, text] : c.typed)
-        Type(dlg, freq_field_ids[track], text);
+        Type(dlg, SETTINGS_FREQ_IDS[track], text);
       Press(dlg, ID_OK);
       if (!c.refused) return;
       EXPECT_EQ(TakeMessages(), std::vector<std::string>{FREQ_REFUSED});
       EXPECT_EQ(ActiveModalDialog(), dlg);
       for (auto [track, text] : c.typed)
-        EXPECT_EQ(Text(dlg, freq_field_ids[track]), text);
+        EXPECT_EQ(Text(dlg, SETTINGS_FREQ_IDS[track]), text);
       Press(dlg, ID_CANCEL);
     });
     EXPECT_FALSE(left_open);
@@ -162,7 +161,7 @@ TEST_F(SettingsDialog, ChecksRunWaitThenLoopThenTuningAndOnlyTheFirstFailureRepo
     InDialog(CMD_SONG_SETTINGS, [&](WindowHandle dlg) {
       Type(dlg, SETTINGS_WAIT_ID, c.wait);
       Type(dlg, SETTINGS_LOOP_END_ID, c.loop_end);
-      Type(dlg, freq_field_ids[0], c.freq);
+      Type(dlg, SETTINGS_FREQ_IDS[0], c.freq);
       Press(dlg, ID_OK);
       EXPECT_EQ(TakeMessages(), std::vector<std::string>{c.message});
       EXPECT_EQ(asked.size(), 0u);
@@ -218,7 +217,7 @@ TEST_F(SettingsDialog, AFieldTakesNoMoreCharactersThanItIsReadWith) {
   ApplySettings(128, 4, 4, 0, 4080);
   InDialog(CMD_SONG_SETTINGS, [&](WindowHandle dlg) {
     std::vector<int> ids = {SETTINGS_WAIT_ID, SETTINGS_LOOP_START_ID, SETTINGS_LOOP_END_ID};
-    ids.insert(ids.end(), std::begin(freq_field_ids), std::end(freq_field_ids));
+    ids.insert(ids.end(), std::begin(SETTINGS_FREQ_IDS), std::end(SETTINGS_FREQ_IDS));
     for (int id : ids) {
       Type(dlg, id, "0001000");
       EXPECT_EQ(Text(dlg, id), "000100") << id;
@@ -226,7 +225,7 @@ TEST_F(SettingsDialog, AFieldTakesNoMoreCharactersThanItIsReadWith) {
     Type(dlg, SETTINGS_WAIT_ID, "0000600");
     EXPECT_EQ(Text(dlg, SETTINGS_WAIT_ID), "000060");
     Type(dlg, SETTINGS_LOOP_START_ID, "0");
-    for (int id : freq_field_ids)
+    for (int id : SETTINGS_FREQ_IDS)
       Type(dlg, id, "1000");
     Press(dlg, ID_OK);
   });

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/dialog_controls.h"
 #include "platform/audio/engine.h"
 #include "resources/templates.h"
 #include "sound/drum_voice.h"
@@ -90,20 +89,20 @@ TEST_F(WaveDialog, ListsEveryWaveAndDrumWithEachTracksChoiceSelected) {
     const char* const drums[] = {"BassDram",  "Snare1",   "Snare2", "Tom", "HiHatClose",
                                  "HiHatOpen", "CrashSym", "Par1",   "Par2"};
     for (int t = 0; t < 8; ++t) {
-      ASSERT_EQ(ListCount(dlg, melody_list_ids[t]), 100);
-      EXPECT_EQ(ListItemText(dlg, melody_list_ids[t], 0), "Wave-00");
-      EXPECT_EQ(ListItemText(dlg, melody_list_ids[t], 7), "Wave-07");
-      EXPECT_EQ(ListItemText(dlg, melody_list_ids[t], 42), "Wave-42");
-      EXPECT_EQ(ListItemText(dlg, melody_list_ids[t], 99), "Wave-99");
+      ASSERT_EQ(ListCount(dlg, WAVE_MELODY_LIST_IDS[t]), 100);
+      EXPECT_EQ(ListItemText(dlg, WAVE_MELODY_LIST_IDS[t], 0), "Wave-00");
+      EXPECT_EQ(ListItemText(dlg, WAVE_MELODY_LIST_IDS[t], 7), "Wave-07");
+      EXPECT_EQ(ListItemText(dlg, WAVE_MELODY_LIST_IDS[t], 42), "Wave-42");
+      EXPECT_EQ(ListItemText(dlg, WAVE_MELODY_LIST_IDS[t], 99), "Wave-99");
       // Each entry's tip says what the waveform is.
-      EXPECT_EQ(ListItemTip(dlg, melody_list_ids[t], 0), "Sine");
-      EXPECT_EQ(ListItemTip(dlg, melody_list_ids[t], 42), "Accordion");
-      EXPECT_EQ(ListItemTip(dlg, melody_list_ids[t], 99), "Crackle");
-      EXPECT_EQ(ListGetSelection(dlg, melody_list_ids[t]), t == 5 ? 17 : 0);
-      ASSERT_EQ(ListCount(dlg, drum_list_ids[t]), 9);
+      EXPECT_EQ(ListItemTip(dlg, WAVE_MELODY_LIST_IDS[t], 0), "Sine");
+      EXPECT_EQ(ListItemTip(dlg, WAVE_MELODY_LIST_IDS[t], 42), "Accordion");
+      EXPECT_EQ(ListItemTip(dlg, WAVE_MELODY_LIST_IDS[t], 99), "Crackle");
+      EXPECT_EQ(ListGetSelection(dlg, WAVE_MELODY_LIST_IDS[t]), t == 5 ? 17 : 0);
+      ASSERT_EQ(ListCount(dlg, WAVE_DRUM_LIST_IDS[t]), 9);
       for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(ListItemText(dlg, drum_list_ids[t], i), drums[i]);
-      EXPECT_EQ(ListGetSelection(dlg, drum_list_ids[t]), t == 4 ? 6 : 0);
+        EXPECT_EQ(ListItemText(dlg, WAVE_DRUM_LIST_IDS[t], i), drums[i]);
+      EXPECT_EQ(ListGetSelection(dlg, WAVE_DRUM_LIST_IDS[t]), t == 4 ? 6 : 0);
     }
     EXPECT_FALSE(IsWindowEnabled(player_panel));
     EXPECT_FALSE(IsWindowEnabled(track_panel));
@@ -122,8 +121,8 @@ TEST_F(WaveDialog, AChoiceRebuildsPreviewsAndRecordsTheTracksVoiceAtOnce) {
   const struct {
     int track, list_id, entry;
   } cases[] = {
-      {3, melody_list_ids[3], 42},  // "Wave-42"
-      {10, drum_list_ids[2], 2},    // "Snare2"
+      {3, WAVE_MELODY_LIST_IDS[3], 42},  // "Wave-42"
+      {10, WAVE_DRUM_LIST_IDS[2], 2},    // "Snare2"
   };
   for (const auto& c : cases) {
     const std::vector<int16_t> before = PreviewSound(c.track);
@@ -162,8 +161,11 @@ TEST_F(WaveDialog, ArrowKeysApplyAndPreviewEveryEntryTheyPass) {
     std::vector<Qt::Key> keys;
     std::vector<int> passed;
   } cases[] = {
-      {0, melody_list_ids[0], {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, {1, 2, 3, 2}},
-      {15, drum_list_ids[7], {Qt::Key_Down, Qt::Key_Down}, {1, 2}},
+      {0,
+       WAVE_MELODY_LIST_IDS[0],
+       {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up},
+       {1, 2, 3, 2}},
+      {15, WAVE_DRUM_LIST_IDS[7], {Qt::Key_Down, Qt::Key_Down}, {1, 2}},
   };
   for (const auto& c : cases) {
     std::vector<int> recorded;
@@ -192,7 +194,7 @@ TEST_F(WaveDialog, AListsScrollArrowsAndWheelChooseTheEntryTheyBringIntoView) {
   std::vector<int> recorded;
   std::vector<std::vector<int16_t>> sounds;
   InDialog(CMD_WAVE_SELECTION, [&](WindowHandle dlg) {
-    QListWidget* l = List(dlg, melody_list_ids[2]);
+    QListWidget* l = List(dlg, WAVE_MELODY_LIST_IDS[2]);
     ASSERT_NE(l, nullptr);
     auto shown = [&] {
       sounds.push_back(ChoiceSound());
@@ -212,7 +214,7 @@ TEST_F(WaveDialog, AListsScrollArrowsAndWheelChooseTheEntryTheyBringIntoView) {
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(l->viewport(), &wheel);
     shown();
-    EXPECT_EQ(ListGetSelection(dlg, melody_list_ids[2]), recorded.back());
+    EXPECT_EQ(ListGetSelection(dlg, WAVE_MELODY_LIST_IDS[2]), recorded.back());
     Press(dlg, WAVE_EXIT_ID);
   });
   ASSERT_FALSE(recorded.empty());
