@@ -12,7 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/dialog_controls.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/surface.h"
 #include "resources/templates.h"
