@@ -41,6 +41,26 @@ QCursor CursorFrom(const FrameSpec& spec) {
   return QCursor(QPixmap::fromImage(argb), spec.cursor_hot_x, spec.cursor_hot_y);
 }
 
+// A scroll bar whose value is the program's: the program sets it (SetScrollPosition), and a
+// change made any other way (its own context menu's "Scroll here" sets the value directly) is
+// handed to the program as a thumb position instead of standing unseen.
+class FrameScrollBar : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+
+  // Runs `change` as the program's own: the values it sets are not handed back.
+  template <typename Change>
+  void SetByProgram(Change change) {
+    ++program_changes_;
+    change();
+    --program_changes_;
+  }
+  bool ProgramIsSetting() const { return program_changes_ > 0; }
+
+ private:
+  int program_changes_ = 0;
+};
+
 class Canvas : public QWidget {
  public:
   Canvas(QWidget* parent, const FrameEvents& events) : QWidget(parent), events_(events) {
@@ -108,13 +128,13 @@ class FrameWindow : public QMainWindow {
     canvas->setGeometry(0, 0, spec.canvas_width, spec.canvas_height);
     if (!spec.icon.empty()) setWindowIcon(QIcon(QPixmap(QString::fromStdString(spec.icon))));
     if (!spec.cursor.empty()) canvas->setCursor(CursorFrom(spec));
-    hbar = new QScrollBar(Qt::Horizontal, client);
+    hbar = new FrameScrollBar(Qt::Horizontal, client);
     hbar->setGeometry(0, spec.canvas_height, spec.canvas_width, bar);
-    vbar = new QScrollBar(Qt::Vertical, client);
+    vbar = new FrameScrollBar(Qt::Vertical, client);
     canvas->hbar = hbar;
     canvas->vbar = vbar;
     vbar->setGeometry(spec.canvas_width, 0, bar, spec.canvas_height);
-    for (QScrollBar* b : {hbar, vbar}) {
+    for (FrameScrollBar* b : {hbar, vbar}) {
       b->setFocusPolicy(Qt::NoFocus);  // keys go nowhere
       b->setRange(0, 0);
       b->setSingleStep(1);
@@ -133,8 +153,8 @@ class FrameWindow : public QMainWindow {
   }
 
   Canvas* canvas = nullptr;
-  QScrollBar* hbar = nullptr;
-  QScrollBar* vbar = nullptr;
+  FrameScrollBar* hbar = nullptr;
+  FrameScrollBar* vbar = nullptr;
   std::vector<QAction*> positions;  // the top-level menu entries
   std::vector<QAction*> commands;   // every action with a command id
 
@@ -177,36 +197,21 @@ class FrameWindow : public QMainWindow {
     }
   }
 
-  void ConnectBar(QScrollBar* b, std::function<void(int, int)> FrameEvents::*handler) {
+  void ConnectBar(FrameScrollBar* b, std::function<void(int, int)> FrameEvents::*handler) {
     connect(b, &QScrollBar::actionTriggered, this, [this, b, handler](int action) {
       const auto& h = events_.*handler;
       if (!h) return;
-      switch (action) {
-        case QAbstractSlider::SliderSingleStepSub:
-          h(SCROLL_LINE_BACK, 0);
-          break;
-        case QAbstractSlider::SliderSingleStepAdd:
-          h(SCROLL_LINE_FORWARD, 0);
-          break;
-        case QAbstractSlider::SliderPageStepSub:
-          h(SCROLL_PAGE_BACK, 0);
-          break;
-        case QAbstractSlider::SliderPageStepAdd:
-          h(SCROLL_PAGE_FORWARD, 0);
-          break;
-        case QAbstractSlider::SliderToMinimum:
-          h(SCROLL_TO_START, 0);
-          break;
-        case QAbstractSlider::SliderToMaximum:
-          h(SCROLL_TO_END, 0);
-          break;
-        case QAbstractSlider::SliderMove:
-          h(SCROLL_THUMB_TRACK, b->sliderPosition());
-          return;  // the release ends a drag
-        default:
-          return;
+      const int code = ScrollCode(action);
+      if (code == SCROLL_THUMB_TRACK) {
+        h(SCROLL_THUMB_TRACK, b->sliderPosition());
+      } else if (code >= 0) {
+        h(code, 0);
+        h(SCROLL_END, 0);
       }
-      h(SCROLL_END, 0);
+      // The action moves the thumb to where it asked once this returns; the thumb stays where
+      // the program has put it instead (a line or page, "to start" and "to end" that the
+      // program leaves alone).
+      if (b->sliderPosition() != b->value()) b->setSliderPosition(b->value());
     });
     connect(b, &QScrollBar::sliderReleased, this, [this, b, handler] {
       const auto& h = events_.*handler;
@@ -214,6 +219,39 @@ class FrameWindow : public QMainWindow {
       h(SCROLL_THUMB_POSITION, b->sliderPosition());
       h(SCROLL_END, 0);
     });
+    connect(b, &QScrollBar::valueChanged, this, [this, b, handler](int value) {
+      const auto& h = events_.*handler;
+      if (!h || b->ProgramIsSetting()) return;
+      // Not an action and not the program: the bar's own menu, say. The program hears it as
+      // a thumb placed there, so its position and the thumb's stay one.
+      b->SetByProgram([&] {
+        h(SCROLL_THUMB_POSITION, value);
+        h(SCROLL_END, 0);
+      });
+    });
+  }
+
+  // The scroll code of a slider action, -1 for one the program does not hear of; a drag
+  // (SCROLL_THUMB_TRACK) has no end action, its release ends it.
+  static int ScrollCode(int action) {
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepSub:
+        return SCROLL_LINE_BACK;
+      case QAbstractSlider::SliderSingleStepAdd:
+        return SCROLL_LINE_FORWARD;
+      case QAbstractSlider::SliderPageStepSub:
+        return SCROLL_PAGE_BACK;
+      case QAbstractSlider::SliderPageStepAdd:
+        return SCROLL_PAGE_FORWARD;
+      case QAbstractSlider::SliderToMinimum:
+        return SCROLL_TO_START;
+      case QAbstractSlider::SliderToMaximum:
+        return SCROLL_TO_END;
+      case QAbstractSlider::SliderMove:
+        return SCROLL_THUMB_TRACK;
+      default:
+        return -1;
+    }
   }
 
   FrameEvents events_;
@@ -223,7 +261,7 @@ FrameWindow* AsFrame(WindowHandle w) {
   return dynamic_cast<FrameWindow*>(w);
 }
 
-QScrollBar* Bar(WindowHandle frame, int bar) {
+FrameScrollBar* Bar(WindowHandle frame, int bar) {
   FrameWindow* f = AsFrame(frame);
   if (!f) return nullptr;
   return bar == SCROLL_HORZ ? f->hbar : bar == SCROLL_VERT ? f->vbar : nullptr;
@@ -307,11 +345,11 @@ void PostQuit(int code) {
 }
 
 void SetScrollRange(WindowHandle frame, int bar, int minimum, int maximum) {
-  if (QScrollBar* b = Bar(frame, bar)) b->setRange(minimum, maximum);
+  if (FrameScrollBar* b = Bar(frame, bar)) b->SetByProgram([&] { b->setRange(minimum, maximum); });
 }
 
 void SetScrollPosition(WindowHandle frame, int bar, int position) {
-  if (QScrollBar* b = Bar(frame, bar)) b->setValue(position);
+  if (FrameScrollBar* b = Bar(frame, bar)) b->SetByProgram([&] { b->setValue(position); });
 }
 
 int GetScrollPosition(WindowHandle frame, int bar) {

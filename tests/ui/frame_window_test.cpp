@@ -16,6 +16,7 @@
 
 #include "platform/ui/frame_window.h"
 #include "resources/templates.h"
+#include "tests/ui/scroll_bar_menu.h"
 
 namespace {
 
@@ -48,13 +49,7 @@ class FrameTest : public ::testing::Test {
   void TearDown() override {
     if (frame) DestroyFrameWindow(frame);
   }
-  QScrollBar* Bar(Qt::Orientation o) {
-    for (QScrollBar* b : frame->findChildren<QScrollBar*>())
-      if (b->orientation() == o && b->parentWidget() != nullptr &&
-          b->parentWidget()->parentWidget() == frame)
-        return b;
-    return nullptr;
-  }
+  QScrollBar* Bar(Qt::Orientation o) { return FrameScrollBar(frame, o); }
   WindowHandle frame = nullptr;
   std::vector<std::string> log;
 };
@@ -143,6 +138,88 @@ TEST_F(FrameTest, ScrollActionsArriveAsCodesFollowedByEnd) {
   std::erase(log, "paint");
   EXPECT_EQ(log, (std::vector<std::string>{"h1:0", "h8:0", "h2:0", "h8:0", "v3:0", "v8:0", "v0:0",
                                            "v8:0", "h5:9"}));
+}
+
+// A program that keeps the view position itself and sets each thumb from it, as the editor
+// does: line and page move it, a thumb position or drag takes the thumb's place, the rest keep
+// it.
+struct KeptPosition {
+  WindowHandle frame = nullptr;
+  int bar = SCROLL_HORZ;
+  int page = 1, maximum = 0;
+  int position = 0;
+  std::vector<int> codes;
+  void Scroll(int code, int at) {
+    codes.push_back(code);
+    if (code == SCROLL_LINE_BACK) position = std::max(position - 1, 0);
+    if (code == SCROLL_LINE_FORWARD) position = std::min(position + 1, maximum);
+    if (code == SCROLL_PAGE_BACK) position = std::max(position - page, 0);
+    if (code == SCROLL_PAGE_FORWARD) position = std::min(position + page, maximum);
+    if (code == SCROLL_THUMB_POSITION || code == SCROLL_THUMB_TRACK)
+      position = std::clamp(at, 0, maximum);
+    SetScrollPosition(frame, bar, position);
+  }
+};
+
+// Every entry of a bar's own context menu ("Scroll here", the two ends, a page and a line each
+// way) reaches the program through its scroll callback and ends with an end action, so the
+// thumb never stands anywhere but where the program keeps its position.
+TEST(FrameScrollMenu, EveryEntryGoesThroughTheScrollCallback) {
+  KeptPosition kept[2];
+  FrameEvents e;
+  e.hscroll = [&](int code, int at) { kept[0].Scroll(code, at); };
+  e.vscroll = [&](int code, int at) { kept[1].Scroll(code, at); };
+  FrameSpec spec;
+  spec.caption = "Murvane";
+  spec.canvas_width = 700;
+  spec.canvas_height = 432;
+  WindowHandle frame = CreateFrameWindow(spec, e);
+  ShowWindow(frame);
+  kept[0] = {frame, SCROLL_HORZ, 1, 256, 3, {}};
+  kept[1] = {frame, SCROLL_VERT, 6, 72, 48, {}};
+  for (const KeptPosition& k : kept) {
+    SetScrollRange(frame, k.bar, 0, k.maximum);
+    SetScrollPageStep(frame, k.bar, k.page);
+  }
+  QScrollBar* bars[2] = {FrameScrollBar(frame, Qt::Horizontal),
+                         FrameScrollBar(frame, Qt::Vertical)};
+  ASSERT_TRUE(bars[0] && bars[1]);
+
+  // From measure 3 and key offset 48; -1: wherever the press points.
+  const struct {
+    int entry;
+    int code;  // what the callback receives first
+    int to[2];
+  } cases[] = {
+      {0, SCROLL_THUMB_POSITION, {-1, -1}},  // "Scroll here"
+      {1, SCROLL_TO_START, {3, 48}},        {2, SCROLL_TO_END, {3, 48}},
+      {3, SCROLL_PAGE_BACK, {2, 42}},       {4, SCROLL_PAGE_FORWARD, {4, 54}},
+      {5, SCROLL_LINE_BACK, {2, 47}},       {6, SCROLL_LINE_FORWARD, {4, 49}},
+  };
+  for (int b = 0; b < 2; ++b) {
+    QScrollBar* bar = bars[b];
+    KeptPosition& k = kept[b];
+    const int from = b == 0 ? 3 : 48;
+    // Nine tenths along the bar: far from every position a case starts at.
+    const QPoint press = AlongBar(bar, 0.9);
+    for (const auto& c : cases) {
+      const int to = c.to[b];
+      const std::string name =
+          std::string(b == 0 ? "horizontal" : "vertical") + " entry " + std::to_string(c.entry);
+      k.position = from;
+      SetScrollPosition(frame, k.bar, from);
+      k.codes.clear();
+      ASSERT_TRUE(ChooseFromContextMenu(bar, press, c.entry)) << name << ": no menu";
+      EXPECT_EQ(k.codes, (std::vector<int>{c.code, SCROLL_END})) << name;
+      EXPECT_EQ(bar->value(), k.position) << name << ": the thumb left the program's position";
+      EXPECT_EQ(bar->sliderPosition(), k.position) << name;
+      if (to >= 0)
+        EXPECT_EQ(k.position, to) << name;
+      else
+        EXPECT_GT(k.position, k.maximum * 3 / 4) << name << ": not moved to the press";
+    }
+  }
+  DestroyFrameWindow(frame);
 }
 
 // The wheel over the canvas turns the bars as over the bars themselves: down shows lower keys

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "player/play_state.h"
+#include "tests/ui/scroll_bar_menu.h"
 #include "tests/view/view_fixture.h"
 
 namespace {
@@ -89,6 +90,54 @@ TEST_F(Scroll, EveryVerticalCodeMovesTheRollOnly) {
     ExpectRedrawn(name);
   }
   EXPECT_TRUE(readouts.empty());
+}
+
+// The scroll bars' own context menu moves the view as the bars themselves do: "Scroll here"
+// shows the measure under the press, writes the read-out and seeks there (or scrolls the roll),
+// and an entry the view leaves alone ("Right edge", "Bottom") leaves the thumb where it was.
+TEST_F(Scroll, TheBarsOwnMenuMovesTheViewWithTheThumb) {
+  FrameEvents events;
+  events.hscroll = OnHScroll;
+  events.vscroll = OnVScroll;
+  FrameSpec spec;
+  spec.caption = "Murvane";
+  spec.canvas_width = VIEW_WIDTH;
+  spec.canvas_height = VIEW_HEIGHT;
+  WindowHandle frame = CreateFrameWindow(spec, events);
+  ShowWindow(frame);
+  AttachViewWindows({frame, [this](int m, int s) { readouts.push_back({m, s}); }});
+  ScrollInit();
+  ScrollSetMeasure(3);
+  QScrollBar* h = FrameScrollBar(frame, Qt::Horizontal);
+  QScrollBar* v = FrameScrollBar(frame, Qt::Vertical);
+  ASSERT_TRUE(h && v);
+
+  play_state.play_step = -1;
+  ASSERT_TRUE(ChooseFromContextMenu(h, AlongBar(h, 0.8), 0));
+  const int measure = h->value();
+  EXPECT_GT(measure, MEASURE_MAX / 2) << "the thumb did not move to the press";
+  EXPECT_EQ(ScrollGet().measure, measure);
+  ASSERT_FALSE(readouts.empty());
+  EXPECT_EQ(readouts.back(), std::make_pair(measure, 0));
+  EXPECT_EQ(play_state.play_step, 16 * measure);
+  ExpectRedrawn("Scroll here, horizontal");
+
+  ASSERT_TRUE(ChooseFromContextMenu(h, AlongBar(h, 0.2), 2));
+  EXPECT_EQ(ScrollGet().measure, measure);
+  EXPECT_EQ(h->value(), measure);
+
+  ASSERT_TRUE(ChooseFromContextMenu(v, AlongBar(v, 0.1), 0));
+  const int key_offset = v->value();
+  EXPECT_LT(key_offset, 24) << "the thumb did not move to the press";
+  EXPECT_EQ(ScrollGet().key_offset, key_offset);
+  ExpectRedrawn("Scroll here, vertical");
+
+  ASSERT_TRUE(ChooseFromContextMenu(v, AlongBar(v, 0.5), 2));
+  EXPECT_EQ(ScrollGet().key_offset, key_offset);
+  EXPECT_EQ(v->value(), key_offset);
+
+  AttachViewWindows({});
+  DestroyFrameWindow(frame);
 }
 
 }  // namespace
