@@ -211,7 +211,7 @@ void CommandExportWav() {
   }
   if (NameExists(path) && !AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME)) return;
   EnableWindow(player_panel, false);
-  const int passes = RunModalDialog(DLGEXPORT, main_window, ExportDialogProc);
+  const int passes = RunDialogScreen(DLGEXPORT);
   if (passes > 0) {
     // Nothing may start a play or change the song while the render runs.
     EnableWindow(main_window, false);

@@ -22,21 +22,11 @@ namespace {
 bool quit_requested = false;
 bool resources_released = false;
 
-// The menu commands that open a modal dialog, and its template.
-struct DialogCommand {
-  int id;
-  const DialogTemplate* tpl;
-};
-const DialogCommand DIALOG_COMMANDS[] = {
-    {CMD_SONG_SETTINGS, &DLGSETTING},
-    {CMD_WAVE_SELECTION, &DLGWAVE},
-    {CMD_RANGE_COPY, &DLGCOPY},
-    {CMD_RANGE_PAN, &DLGPAN},
-    {CMD_RANGE_VOLUME, &DLGVOLUME},
-    {CMD_RANGE_TRANSPOSE, &DLGTRANS},
-    {CMD_RANGE_DELETE, &DLGDELETE},
-    {CMD_NOTES_REMAINING, &DLGUSED},
-    {CMD_MEMO, &DLGMEMO},
+// The menu commands the shell carries out itself; every other one opens its screen's dialog
+// (app/screens.cpp).
+const ShellCommand SHELL_COMMANDS[] = {
+    {CMD_NEW, CommandNew},        {CMD_OPEN, CommandOpen}, {CMD_SAVE, CommandSave},
+    {CMD_SAVE_AS, CommandSaveAs}, {CMD_EXIT, CommandExit}, {CMD_EXPORT_WAV, CommandExportWav},
 };
 
 FrameEvents MainWindowEvents() {
@@ -115,33 +105,15 @@ int RunMurvane(int argc, char** argv) {
   return code;
 }
 
+std::span<const ShellCommand> ShellCommands() {
+  return SHELL_COMMANDS;
+}
+
 void MainWindowCommand(int id) {
-  switch (id) {
-    case CMD_NEW:
-      CommandNew();
-      return;
-    case CMD_OPEN:
-      CommandOpen();
-      return;
-    case CMD_SAVE:
-      CommandSave();
-      return;
-    case CMD_SAVE_AS:
-      CommandSaveAs();
-      return;
-    case CMD_EXIT:
-      CommandExit();
-      return;
-    case CMD_EXPORT_WAV:
-      CommandExportWav();
-      return;
+  for (const ShellCommand& c : SHELL_COMMANDS) {
+    if (c.id == id) return c.run();
   }
-  for (const DialogCommand& c : DIALOG_COMMANDS) {
-    if (c.id == id) {
-      RunModalDialog(*c.tpl, main_window, ProcedureOf(*c.tpl));
-      return;
-    }
-  }
+  if (const Screen* s = ScreenOfCommand(id)) RunModalDialog(*s->tpl, main_window, s->proc);
 }
 
 void MainWindowClose() {

@@ -1,7 +1,8 @@
 #pragma once
-// Every panel and menu dialog of the program: its template and its procedure. Each procedure
-// has a file of its own under app/; the control ids are named beside the templates
-// (resources/templates.h); wiring.cpp lists them in one table.
+// Every panel and dialog of the program, each one row of one table (app/screens.cpp): the menu
+// command that opens it, its template and its procedure. Each procedure has a file of its own
+// under app/; the control ids are named beside the templates (resources/templates.h). The main
+// window's menu commands, the panels made at start-up and the tests are all driven by the table.
 
 #include <span>
 
@@ -21,18 +22,32 @@ int TransDialogProc(WindowHandle dialog, int event, int id, int code);
 int VolumeDialogProc(WindowHandle dialog, int event, int id, int code);
 int UsageDialogProc(WindowHandle dialog, int event, int id, int code);
 int MemoDialogProc(WindowHandle dialog, int event, int id, int code);
-// What the note-usage and memo dialogs share: both panels are unusable while it is open, and
-// its OK button (or Enter) closes it; Esc does not.
-int PanelsOffDialogProc(WindowHandle dialog, int event, int id, int code);
 // The loop passes of a WAV export: ends with the passes (1..99), or 0 when cancelled.
 int ExportDialogProc(WindowHandle dialog, int event, int id, int code);
 
+// A row without a menu command of its own.
+constexpr int NO_COMMAND = 0;
+
 struct Screen {
+  // The menu command that opens it as a modal dialog over the main window, or NO_COMMAND
+  // (a panel, or a dialog a command opens in the middle of its work).
+  int command;
   const DialogTemplate* tpl;
   DialogProc proc;
+  // A panel: made at start-up, in table order, into this handle. nullptr for a dialog.
+  WindowHandle* panel;
 };
 
 // Every panel and dialog, in the order of the templates.
 std::span<const Screen> AllScreens();
+// The row of a template, or of a menu command; nullptr when there is none.
+const Screen* ScreenOf(const DialogTemplate& tpl);
+const Screen* ScreenOfCommand(int command);
 // The procedure of a template, or nullptr.
 DialogProc ProcedureOf(const DialogTemplate& tpl);
+
+// Makes every panel of the table, owned by the main window.
+void CreatePanels();
+// Runs the dialog of that row modally over the main window; EndDialog's result, or 0 for a
+// template without a row.
+int RunDialogScreen(const DialogTemplate& tpl);

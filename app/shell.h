@@ -2,6 +2,8 @@
 // The application shell: the process-wide windows, start-up and shut-down, the main window's
 // handlers and the file commands.
 
+#include <span>
+
 #include "platform/ui/window_system.h"
 
 extern WindowHandle main_window;
@@ -28,7 +30,8 @@ void CloseMurvane();
 // The program: start-up, the event loop, shut-down. Returns the exit code.
 int RunMurvane(int argc, char** argv);
 
-// The main window's events.
+// The main window's events. A menu command is one of the shell's own or opens the dialog of
+// its screen (app/screens.h).
 void MainWindowCommand(int id);
 void MainWindowClose();
 void MainWindowDestroy();
@@ -54,6 +57,13 @@ void CommandSaveAs();
 void CommandExit();
 // "WAV書き出し...": the song into a WAV file (app/export_command.cpp).
 void CommandExportWav();
+
+// A menu command the shell carries out itself.
+struct ShellCommand {
+  int id;
+  void (*run)();
+};
+std::span<const ShellCommand> ShellCommands();
 
 // A song named on the command line, opened as Open opens the file it is given: the access
 // message for a file that cannot be read, the load's own message for one that is no song

@@ -1,5 +1,6 @@
 // "使用音譜数": how many entries of each track's note pool are in use and how many are free.
 
+#include "app/panels_off_dialog.h"
 #include "app/screens.h"
 #include "resources/templates.h"
 #include "song/song.h"

@@ -88,11 +88,6 @@ void StartScrollState() {
   ScrollInit();
 }
 
-void CreatePanels() {
-  player_panel = CreateModelessDialog(PLAYER, main_window, PlayerPanelProc);
-  track_panel = CreateModelessDialog(TRACK, main_window, TrackPanelProc);
-}
-
 void RedrawEditorView() {
   RedrawEditor();
 }
@@ -152,23 +147,4 @@ void ShutDownSound() {
 void DeleteViewSurfaces() {
   DeleteBitmaps();
   AttachViewWindows({});
-}
-
-// Every panel and dialog with its procedure.
-const Screen SCREENS[] = {
-    {&DLGSETTING, SettingsDialogProc}, {&DLGWAVE, WaveDialogProc},   {&DLGCOPY, CopyDialogProc},
-    {&DLGPAN, PanDialogProc},          {&DLGTRANS, TransDialogProc}, {&DLGVOLUME, VolumeDialogProc},
-    {&DLGDELETE, DeleteDialogProc},    {&DLGUSED, UsageDialogProc},  {&DLGMEMO, MemoDialogProc},
-    {&PLAYER, PlayerPanelProc},        {&TRACK, TrackPanelProc},     {&DLGEXPORT, ExportDialogProc},
-};
-
-std::span<const Screen> AllScreens() {
-  return SCREENS;
-}
-
-DialogProc ProcedureOf(const DialogTemplate& tpl) {
-  for (const Screen& s : SCREENS) {
-    if (s.tpl == &tpl) return s.proc;
-  }
-  return nullptr;
 }

@@ -10,11 +10,11 @@ class QPainter;
 // Fills the song's hooks: messages, orderly stop, the panels' displays, voices, sequencer, view.
 void ConnectSongHooks();
 
-// Start-up, in this order.
+// Start-up, in this order (the panels, app/screens.h, come between the scroll state and
+// the read-out).
 void CreateViewSurfaces();    // back buffer and the sprite sheets MUSIC, NOTE, NUMBER, PAN
 void StartSound();            // the sound device and "Wave.dat"
 void StartScrollState();      // scroll ranges and the first view position
-void CreatePanels();          // the player panel, then the track panel
 void ConnectPlayerReadout();  // the sequencer's read-out and page turn, taken by a GUI timer
 
 // The editor: redraw into the back buffer, paint, mouse and scroll bars.

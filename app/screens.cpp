@@ -1,0 +1,62 @@
+// The table of screens: one row per panel and dialog.
+
+#include "app/screens.h"
+
+#include "app/shell.h"
+#include "resources/templates.h"
+
+namespace {
+
+const Screen SCREENS[] = {
+    {CMD_SONG_SETTINGS, &DLGSETTING, SettingsDialogProc, nullptr},
+    {CMD_WAVE_SELECTION, &DLGWAVE, WaveDialogProc, nullptr},
+    {CMD_RANGE_COPY, &DLGCOPY, CopyDialogProc, nullptr},
+    {CMD_RANGE_PAN, &DLGPAN, PanDialogProc, nullptr},
+    {CMD_RANGE_TRANSPOSE, &DLGTRANS, TransDialogProc, nullptr},
+    {CMD_RANGE_VOLUME, &DLGVOLUME, VolumeDialogProc, nullptr},
+    {CMD_RANGE_DELETE, &DLGDELETE, DeleteDialogProc, nullptr},
+    {CMD_NOTES_REMAINING, &DLGUSED, UsageDialogProc, nullptr},
+    {CMD_MEMO, &DLGMEMO, MemoDialogProc, nullptr},
+    {NO_COMMAND, &PLAYER, PlayerPanelProc, &player_panel},
+    {NO_COMMAND, &TRACK, TrackPanelProc, &track_panel},
+    // Opened by "WAV書き出し..." once the file is chosen (app/export_command.cpp).
+    {NO_COMMAND, &DLGEXPORT, ExportDialogProc, nullptr},
+};
+
+}  // namespace
+
+std::span<const Screen> AllScreens() {
+  return SCREENS;
+}
+
+const Screen* ScreenOf(const DialogTemplate& tpl) {
+  for (const Screen& s : SCREENS) {
+    if (s.tpl == &tpl) return &s;
+  }
+  return nullptr;
+}
+
+const Screen* ScreenOfCommand(int command) {
+  if (command == NO_COMMAND) return nullptr;
+  for (const Screen& s : SCREENS) {
+    if (s.command == command) return &s;
+  }
+  return nullptr;
+}
+
+DialogProc ProcedureOf(const DialogTemplate& tpl) {
+  const Screen* s = ScreenOf(tpl);
+  return s ? s->proc : nullptr;
+}
+
+void CreatePanels() {
+  for (const Screen& s : SCREENS) {
+    if (s.panel) *s.panel = CreateModelessDialog(*s.tpl, main_window, s.proc);
+  }
+}
+
+int RunDialogScreen(const DialogTemplate& tpl) {
+  const Screen* s = ScreenOf(tpl);
+  if (!s || s->panel) return 0;
+  return RunModalDialog(*s->tpl, main_window, s->proc);
+}
