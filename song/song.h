@@ -76,7 +76,10 @@ constexpr SettingsMask SETTINGS_LOOP = 8;
 constexpr SettingsMask SETTINGS_FREQ_ADJUST = 16;
 constexpr SettingsMask SETTINGS_WAVE = 32;
 constexpr SettingsMask SETTINGS_ALL = 0xFF;
-constexpr SettingsMask SETTINGS_DIALOG_MASK = 27;  // wait, grid, loop, pitch adjustments
+// What the settings dialog applies on OK: wait, grid, loop range and the pitch adjustments (not
+// the pool size, not the waves, which the wave dialog sets).
+constexpr SettingsMask SETTINGS_DIALOG_MASK =
+    SETTINGS_WAIT | SETTINGS_GRID | SETTINGS_LOOP | SETTINGS_FREQ_ADJUST;
 
 // An inclusive step range on one track.
 struct RangeSpec {
