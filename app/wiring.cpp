@@ -55,7 +55,7 @@ void ConnectSongHooks() {
     if (wave < 0 || wave >= WAVE_COUNT) return 0;
     return SelectMelodyWave(track, static_cast<uint8_t>(wave));
   };
-  h.load_drum_wave = [](int drum, int wave) { return LoadDrumSampleIndex(wave, drum); };
+  h.load_drum_wave = LoadDrumWave;
   h.preview_note = PreviewNote;
   h.seek_play_position = [](int step) { SeekPlayPosition(the_song, step); };
   // The song must not change while the audio thread plays it.

@@ -80,7 +80,7 @@ void BuildSongVoices(const Song& song) {
   for (int t = 0; t < MELODY_TRACK_COUNT; ++t)
     SelectMelodyWave(t, song.tracks[t].settings.wave_index);
   for (int d = 0; d < DRUM_TRACK_COUNT; ++d)
-    LoadDrumSampleIndex(song.tracks[MELODY_TRACK_COUNT + d].settings.wave_index, d);
+    LoadDrumWave(d, song.tracks[MELODY_TRACK_COUNT + d].settings.wave_index);
 }
 
 ExportResult ExportSongToWav(const Song& song, const std::string& path,

@@ -101,7 +101,7 @@ int LoadDrumSample(const char* name, int drum) {
   return LoadDrumSampleBytes(sample->bytes, sample->size, drum);
 }
 
-int LoadDrumSampleIndex(int wave_index, int drum) {
+int LoadDrumWave(int drum, int wave_index) {
   if (wave_index < 0 || wave_index >= DRUM_NAME_COUNT) return 0;
   return LoadDrumSample(drum_names[wave_index], drum);
 }

@@ -27,9 +27,10 @@ enum DrumMode { DRUM_STOP = 0, DRUM_HIT = 1 };
 // when the new buffer cannot be made (the drum then has none). 1 on success; no rate, pan or
 // volume is set.
 int LoadDrumSample(const char* name, int drum);
-// LoadDrumSample with the sample a drum track's wave index selects (`drum_names`); 0 for an
-// index outside the table.
-int LoadDrumSampleIndex(int wave_index, int drum);
+// LoadDrumSample into `drum` of the sample a drum track's wave index selects (`drum_names`);
+// 0 for an index outside the table. Drum first, as the song's `load_drum_wave` hook and
+// `SelectMelodyWave` take their track first.
+int LoadDrumWave(int drum, int wave_index);
 // The same from the bytes of a WAVE file, which must have exactly the fixed drum layout:
 // "RIFF" with the right length, "WAVE", an 18-byte "fmt " chunk of 8-bit mono PCM, a "fact"
 // chunk, and a "data" chunk whose length fits in the bytes given.

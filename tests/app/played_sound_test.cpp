@@ -273,7 +273,7 @@ TEST_F(PlayedSound, TheRecordingHoldsThePlacedPitchesAtTheirSteps) {
 // Closing the window while notes sound and a cymbal rings: the sound ends at once, with no
 // note left hanging, and it dies away in its last moment instead of stopping dead with a click.
 TEST_F(PlayedSound, ClosingTheWindowWhilePlayingEndsTheSoundAtOnceWithoutACut) {
-  ASSERT_EQ(LoadDrumSampleIndex(6, 0), 1);  // "CrashSym", a second long, on track 8
+  ASSERT_EQ(LoadDrumWave(0, 6), 1);  // "CrashSym", a second long, on track 8
   Place({0, 0, 36, 255, 261});
   Place({1, 0, 43, 255, 391});
   Place({8, 4, 36, 1, 0});

@@ -24,7 +24,7 @@ void PrepareSongVoices(Song& song, int rate) {
   song.hooks.select_melody_wave = [](int track, int wave) {
     return SelectMelodyWave(track, uint8_t(wave));
   };
-  song.hooks.load_drum_wave = [](int drum, int wave) { return LoadDrumSampleIndex(wave, drum); };
+  song.hooks.load_drum_wave = LoadDrumWave;
   song.InitDefaults();
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
   play_state = PlayState{};

@@ -54,14 +54,19 @@ TEST_F(DrumVoiceTest, TheNineSamplesHaveTheirNamesRatesAndLengths) {
 // A drum track's wave index picks its sample from the name table; an index outside it is
 // refused and the old sample stays.
 TEST_F(DrumVoiceTest, AWaveIndexSelectsItsSampleAndAnUnknownOneKeepsTheOld) {
-  ASSERT_EQ(LoadDrumSampleIndex(8, 3), 1);  // "Par2"
+  ASSERT_EQ(LoadDrumWave(3, 8), 1);  // "Par2" into drum 3
   EXPECT_EQ(GetSoundBufferState(drum_voices[3].buffer).length, 908u);
   for (int index : {-1, 9, 255}) {
-    EXPECT_EQ(LoadDrumSampleIndex(index, 3), 0) << index;
+    EXPECT_EQ(LoadDrumWave(3, index), 0) << index;
     EXPECT_EQ(GetSoundBufferState(drum_voices[3].buffer).length, 908u) << index;
   }
-  ASSERT_EQ(LoadDrumSampleIndex(0, 3), 1);  // "BassDram"
+  ASSERT_EQ(LoadDrumWave(3, 0), 1);  // "BassDram"
   EXPECT_EQ(GetSoundBufferState(drum_voices[3].buffer).length, 1334u);
+  // The drum comes first, as in the song's hook: index 3 into drum 0 leaves drum 3 alone.
+  ASSERT_EQ(LoadDrumWave(0, 3), 1);
+  EXPECT_EQ(GetSoundBufferState(drum_voices[3].buffer).length, 1334u);
+  EXPECT_EQ(GetSoundBufferState(drum_voices[0].buffer).length,
+            Read32(FindEmbeddedSample(drum_names[3])->bytes + 54));
 }
 
 TEST_F(DrumVoiceTest, SamplesSoundLikeDrumsAndEndWithoutAClick) {
