@@ -6,6 +6,18 @@
 #include "player/play_state.h"
 #include "song/song.h"
 
+namespace {
+
+// The step handler of a play: one step of the song being played at each boundary.
+struct SongStepper final : StepHandler {
+  const Song* song = nullptr;
+  void OnStep() override { PlayStep(*song); }
+};
+
+SongStepper song_stepper;  // guarded by the engine mutex, like the clock it is installed on
+
+}  // namespace
+
 double FramesPerStep(uint32_t delay_ms) {
   return double(delay_ms) * MixRate() / 1000.0;
 }
@@ -24,7 +36,8 @@ int StartPlayTimer(const Song& song, uint32_t delay_ms) {
     StopStepClock();
     return 1;
   }
-  SetStepHandler(PlayTimerProc, const_cast<Song*>(&song));
+  song_stepper.song = &song;
+  SetStepHandler(&song_stepper);
   StartStepClock(FramesPerStep(delay_ms));
   return 1;
 }
@@ -36,8 +49,4 @@ int StopPlayTimer() {
   const int was_running = StepClockRunning();
   StopStepClock();
   return was_running;
-}
-
-void PlayTimerProc(void* context) {
-  PlayStep(*static_cast<const Song*>(context));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The step clock. Steps run on the audio clock: the render loop mixes up to each step
-// boundary and runs `PlayTimerProc` there, so step n of a play starts exactly at frame
-// n x wait_ms x rate / 1000 after the start (the first one period after `StartPlayTimer`).
+// boundary and plays one step of the song there (`PlayStep`), so step n of a play starts
+// exactly at frame n x wait_ms x rate / 1000 after the start (the first one period after
+// `StartPlayTimer`).
 
 #include <cstdint>
 
@@ -20,10 +21,6 @@ int StartPlayTimer(const Song& song, uint32_t delay_ms);
 // Stops the clock. When it returns no step is running and none will start. 1 if a clock was
 // running, 0 if there was none.
 int StopPlayTimer();
-
-// The step handler the render loop calls at each boundary: plays one step of the song given
-// as `context`.
-void PlayTimerProc(void* context);
 
 // Frames of output per step of `delay_ms` milliseconds at the mix rate.
 double FramesPerStep(uint32_t delay_ms);

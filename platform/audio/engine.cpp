@@ -9,8 +9,7 @@
 namespace {
 
 struct StepClock {
-  void (*handler)(void* user) = nullptr;
-  void* user = nullptr;
+  StepHandler* handler = nullptr;
   bool running = false;
   double frames_per_step = 1.0;
   int64_t start_frame = 0;
@@ -37,10 +36,9 @@ int64_t RenderedFrames() {
   return rendered_frames.load(std::memory_order_relaxed);
 }
 
-void SetStepHandler(void (*handler)(void* user), void* user) {
+void SetStepHandler(StepHandler* handler) {
   std::lock_guard lock(EngineMutex());
   step_clock.handler = handler;
-  step_clock.user = user;
 }
 
 void StartStepClock(double frames_per_step) {
@@ -71,7 +69,7 @@ void RenderLocked(int16_t* interleaved_stereo, size_t frames) {
       // Advance first, so that a handler that restarts or stops the clock has the last word.
       step_clock.steps_done++;
       step_clock.next_frame = StepFrame(step_clock, step_clock.steps_done + 1);
-      if (step_clock.handler) step_clock.handler(step_clock.user);
+      if (step_clock.handler) step_clock.handler->OnStep();
       continue;
     }
     size_t count = std::min(frames - done, MIX_CHUNK_FRAMES);

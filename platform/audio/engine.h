@@ -20,9 +20,18 @@ int MixRate();
 // mutex.
 int64_t RenderedFrames();
 
-// The step handler runs on the rendering thread with the engine mutex held. A null handler
-// removes it. The handler may stop or restart the step clock.
-void SetStepHandler(void (*handler)(void* user), void* user);
+// What the render loop calls at each step boundary, on the rendering thread with the engine
+// mutex held. `OnStep` may stop or restart the step clock; it must not wait or allocate.
+class StepHandler {
+ public:
+  virtual void OnStep() = 0;
+
+ protected:
+  ~StepHandler() = default;
+};
+
+// Installs the step handler (the caller keeps it alive while it is installed); null removes it.
+void SetStepHandler(StepHandler* handler);
 
 // The first step runs exactly `frames_per_step` frames after the frame the render loop is at
 // now, then one every `frames_per_step` frames: step n runs at frame start + floor(n x

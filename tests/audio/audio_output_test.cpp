@@ -20,22 +20,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct PaceLog {
+// Runs every 10 ms of audio and notes the longest wall-clock gap between two steps.
+struct PaceLog final : StepHandler {
   Clock::time_point last{};
   double longest_gap_s = 0;
   int steps = 0;
-};
 
-// Runs every 10 ms of audio and notes the longest wall-clock gap between two steps.
-void RecordPace(void* user) {
-  auto* log = static_cast<PaceLog*>(user);
-  Clock::time_point now = Clock::now();
-  if (log->steps > 0)
-    log->longest_gap_s =
-        std::max(log->longest_gap_s, std::chrono::duration<double>(now - log->last).count());
-  log->last = now;
-  log->steps++;
-}
+  void OnStep() override {
+    const Clock::time_point now = Clock::now();
+    if (steps > 0)
+      longest_gap_s = std::max(longest_gap_s, std::chrono::duration<double>(now - last).count());
+    last = now;
+    steps++;
+  }
+};
 
 // A looping sine at 440 Hz, so that the stream carries a real note.
 SoundBuffer* PlayTone() {
@@ -54,7 +52,7 @@ SoundBuffer* PlayTone() {
 
 // Plays for about a second and returns frames rendered per wall-clock second.
 double MeasurePace(PaceLog& log) {
-  SetStepHandler(&RecordPace, &log);
+  SetStepHandler(&log);
   // Let the stream settle, then measure.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   StartStepClock(MixRate() / 100.0);
@@ -64,7 +62,7 @@ double MeasurePace(PaceLog& log) {
   const int64_t frames1 = RenderedFrames();
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   StopStepClock();
-  SetStepHandler(nullptr, nullptr);
+  SetStepHandler(nullptr);
   return static_cast<double>(frames1 - frames0) / seconds;
 }
 

@@ -10,32 +10,32 @@
 
 namespace {
 
-struct StepLog {
+// Notes the frame of every step; after `stop_after` steps it stops or restarts the clock.
+struct StepLog final : StepHandler {
   std::vector<int64_t> frames;
   int stop_after = -1;
   double restart_with = 0;
-};
 
-void RecordStep(void* user) {
-  auto* log = static_cast<StepLog*>(user);
-  log->frames.push_back(RenderedFrames());
-  if (static_cast<int>(log->frames.size()) == log->stop_after) {
-    if (log->restart_with > 0)
-      StartStepClock(log->restart_with);
-    else
-      StopStepClock();
+  void OnStep() override {
+    frames.push_back(RenderedFrames());
+    if (static_cast<int>(frames.size()) == stop_after) {
+      if (restart_with > 0)
+        StartStepClock(restart_with);
+      else
+        StopStepClock();
+    }
   }
-}
+};
 
 class StepClockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     OpenMixer(48000);
-    SetStepHandler(&RecordStep, &log);
+    SetStepHandler(&log);
   }
   void TearDown() override {
     StopStepClock();
-    SetStepHandler(nullptr, nullptr);
+    SetStepHandler(nullptr);
     CloseMixer();
   }
   void Render(size_t frames) {

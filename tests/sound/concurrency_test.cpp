@@ -23,7 +23,11 @@ namespace {
 std::atomic<int> steps{0};
 
 // What a sequencer step does: notes, pan and volume on every voice.
-void PlayAStep(void*) {
+struct NoteStepper final : StepHandler {
+  void OnStep() override;
+};
+
+void NoteStepper::OnStep() {
   const int n = steps.fetch_add(1);
   for (int track = 0; track < MELODY_VOICE_COUNT; track++) {
     MelodyControl(static_cast<uint8_t>(24 + (n + track) % 48), MELODY_NOTE_ON, track, 1000);
@@ -44,7 +48,8 @@ TEST(ConcurrencyTest, GuiOperationsDuringPlaybackAreSerialisedWithTheRenderThrea
   for (int drum = 0; drum < DRUM_COUNT; drum++)
     LoadDrumSample("HiHatClose", drum);
   ASSERT_EQ(StartNullOutput(), 1);
-  SetStepHandler(&PlayAStep, nullptr);
+  NoteStepper stepper;
+  SetStepHandler(&stepper);
   StartStepClock(MixRate() * 5 / 1000.0);  // a step every 5 ms
 
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
@@ -59,7 +64,7 @@ TEST(ConcurrencyTest, GuiOperationsDuringPlaybackAreSerialisedWithTheRenderThrea
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   StopStepClock();
-  SetStepHandler(nullptr, nullptr);
+  SetStepHandler(nullptr);
   StopNullOutput();
   SoundShutdown();
   EXPECT_GT(steps.load(), 20);
