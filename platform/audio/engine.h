@@ -2,6 +2,30 @@
 // The render loop shared by the audio device, the null output and offline rendering, and the
 // step clock that runs on it. Every step lands on an exact sample frame: the loop mixes up to
 // the next step boundary, calls the step handler there and goes on, inside any buffer size.
+//
+// Route map of one audio callback during a play, in order. All of it runs on the audio
+// thread with the engine mutex held, and nothing on it waits or allocates.
+//
+//   RenderCallback            platform/audio/audio_output.cpp  the device's buffer: pace
+//                                                              check, takes EngineMutex()
+//   (RunNullOutput            platform/audio/null_output.cpp   instead, with no device:
+//                                                              10 ms chunks at real-time pace)
+//   RenderLocked              platform/audio/engine.cpp        at each step boundary:
+//   | StepHandler::OnStep     player/play_timer.cpp            SongStepper, the song played
+//   | | PlayStep              player/play_state.cpp            melody tracks, then drums:
+//   | | | MelodyControl       sound/melody_voice.cpp           note on or release
+//   | | | | MelodySetPitch    sound/melody_voice.cpp           all sixteen buffers' rate
+//   | | | MelodySetPan/Volume sound/melody_voice.cpp           the sounding buffer
+//   | | | DrumControl         sound/drum_voice.cpp             a hit: stop, rewind, rate, play
+//   | | | DrumSetPan/Volume   sound/drum_voice.cpp
+//   | | |   PlaySoundBuffer, SetSoundBufferFrequency, ...   platform/audio/mixer.cpp
+//   | | | PushPlayTick        player/play_ticks.cpp            the read-out, into the GUI's ring
+//   | | | MoveCursors         player/play_state.cpp            the loop's jump back
+//   | MixFrames               platform/audio/mixer.cpp         then mixes up to the next one
+//   |   MixBuffer             platform/audio/mixer.cpp         each playing buffer, 4 at a time
+//   |   Saturate              platform/audio/mixer.cpp         floats to 16-bit stereo
+//
+// RenderOffline (below) enters the same loop for tests, benchmarks and the export.
 
 #include <cstddef>
 #include <cstdint>
