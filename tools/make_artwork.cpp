@@ -22,44 +22,75 @@ struct Rgb {
   uint8_t r, g, b;
 };
 
-// One palette for every sheet and the icon, so the pieces of the editor match.
+// One palette for every sheet and the icon, so the pieces of the editor match. Each entry has
+// a name and its colour in one row of PALETTE, so a change of look is one edit there.
 enum Colour : uint8_t {
-  INK = 0,         // outlines, black keys
-  ROW_DARK = 1,    // roll rows of black keys, lane background
-  ROW_LIGHT = 2,   // roll rows of white keys
-  ROW_LINE = 3,    // line between key rows
-  STEP_LINE = 4,   // step line
-  BEAT_LINE = 5,   // beat line, octave line
-  BAR_LINE = 6,    // measure line
-  KEY_WHITE = 7,   // white keys, label text
-  KEY_EDGE = 8,    // gaps between white keys
-  KEY_SHINE = 9,   // highlight on black keys
-  EDIT_FILL = 10,  // notes and markers of the edited track
-  EDIT_SHINE = 11,
-  OTHER_FILL = 12,  // notes of the other tracks
-  KEY_C = 13,       // the C keys
-  LOOP_START = 14,
-  LOOP_END = 15,
+  INK,                // outlines, black keys, the lane band's frame
+  ROW_DARK,           // roll rows of black keys, the lanes' background
+  ROW_LIGHT,          // roll rows of white keys, the labels' background
+  ROW_LINE,           // the line between key rows, the lanes' reference lines
+  GRID_STEP_LINE,     // a step's line; the lanes' centre lines
+  GRID_BEAT_LINE,     // a beat's line, the line under each C row
+  GRID_MEASURE_LINE,  // a measure's line
+  KEY_WHITE,          // white keys
+  KEY_EDGE,           // the gaps between white keys
+  KEY_SHINE,          // the highlight on black keys
+  EDITED_NOTE_FILL,   // notes and lane markers of the edited track
+  EDITED_NOTE_SHINE,  // their highlight and the tail's step tick
+  OTHER_NOTE_FILL,    // notes of the other tracks
+  KEY_C,              // the C keys and the octave labels
+  LOOP_START_FLAG,
+  LOOP_END_FLAG,
+  COLOUR_COUNT
 };
 
-const std::array<Rgb, 16> PALETTE = {{
-    {16, 16, 20},
-    {36, 39, 48},
-    {58, 62, 76},
-    {32, 34, 42},
-    {72, 77, 94},
-    {110, 117, 140},
-    {182, 190, 214},
-    {238, 236, 228},
-    {170, 168, 160},
-    {86, 88, 100},
-    {250, 170, 50},
-    {255, 226, 150},
-    {92, 134, 186},
-    {250, 224, 166},
-    {96, 206, 118},
-    {234, 86, 86},
-}};
+// Parts drawn in an entry named for another part: pointing one at another entry changes it
+// alone.
+constexpr Colour LABEL_TEXT = KEY_WHITE;          // "PAN", "VOL" and the measure digits
+constexpr Colour LABEL_BACKGROUND = ROW_LIGHT;    // behind the lane labels
+constexpr Colour SCALE_MARK = GRID_MEASURE_LINE;  // the lane labels' ticks and their numbers
+constexpr Colour OCTAVE_LABEL_TEXT = INK;
+constexpr Colour LANE_BACKGROUND = ROW_DARK;
+constexpr Colour LANE_REFERENCE_LINE = ROW_LINE;       // pan L and R, volume 0, 64, 192, 254
+constexpr Colour LANE_CENTRE_LINE = GRID_STEP_LINE;    // pan C, volume 128
+constexpr Colour LANE_MARKER_FILL = EDITED_NOTE_FILL;  // the pan and volume markers
+constexpr Colour LANE_MARKER_SHINE = EDITED_NOTE_SHINE;
+
+struct PaletteEntry {
+  Colour name;
+  Rgb rgb;
+};
+
+constexpr PaletteEntry PALETTE[COLOUR_COUNT] = {
+    {INK, {16, 16, 20}},
+    {ROW_DARK, {36, 39, 48}},
+    {ROW_LIGHT, {58, 62, 76}},
+    {ROW_LINE, {32, 34, 42}},
+    {GRID_STEP_LINE, {72, 77, 94}},
+    {GRID_BEAT_LINE, {110, 117, 140}},
+    {GRID_MEASURE_LINE, {182, 190, 214}},
+    {KEY_WHITE, {238, 236, 228}},
+    {KEY_EDGE, {170, 168, 160}},
+    {KEY_SHINE, {86, 88, 100}},
+    {EDITED_NOTE_FILL, {250, 170, 50}},
+    {EDITED_NOTE_SHINE, {255, 226, 150}},
+    {OTHER_NOTE_FILL, {92, 134, 186}},
+    {KEY_C, {250, 224, 166}},
+    {LOOP_START_FLAG, {96, 206, 118}},
+    {LOOP_END_FLAG, {234, 86, 86}},
+};
+
+constexpr bool PaletteInIndexOrder() {
+  for (int i = 0; i < COLOUR_COUNT; ++i)
+    if (PALETTE[i].name != i) return false;
+  return true;
+}
+static_assert(PaletteInIndexOrder(), "each palette row sits at the index its name stands for");
+
+// The two colours of the cursor's picture, and of its mask.
+enum CursorColour : uint8_t { CURSOR_BLACK, CURSOR_WHITE };
+enum CursorMask : uint8_t { CURSOR_TRANSPARENT, CURSOR_SHOWN };
+const std::vector<Rgb> CURSOR_PALETTE = {{0, 0, 0}, {255, 255, 255}};
 
 struct Picture {
   int width, height;
@@ -205,7 +236,10 @@ std::vector<uint8_t> EncodePng(const Picture& p, int scale, const std::vector<Rg
 }
 
 std::vector<Rgb> SheetPalette() {
-  return {PALETTE.begin(), PALETTE.end()};
+  std::vector<Rgb> colours;
+  for (const PaletteEntry& entry : PALETTE)
+    colours.push_back(entry.rgb);
+  return colours;
 }
 
 // ---- Shapes shared by several sheets ---------------------------------------------------------
@@ -221,7 +255,7 @@ void RollColumn(Picture& p, int x0, uint8_t line) {
     const int top = row * 12;
     p.Fill(x0, top, 16, 12, IsBlackKey(semitone) ? ROW_DARK : ROW_LIGHT);
     // The line under the C row closes the octave.
-    p.Fill(x0, top + 11, 16, 1, semitone == 0 ? BEAT_LINE : ROW_LINE);
+    p.Fill(x0, top + 11, 16, 1, semitone == 0 ? GRID_BEAT_LINE : ROW_LINE);
   }
   p.Fill(x0, 0, 1, 144, line);
 }
@@ -238,14 +272,14 @@ int VolumeCentre(int volume) {
 
 void LaneColumn(Picture& p, int x0, uint8_t line) {
   p.Fill(x0, 0, 16, 144, INK);
-  p.Fill(x0, PAN_TOP, 16, PAN_BOTTOM - PAN_TOP + 1, ROW_DARK);
-  p.Fill(x0, VOL_TOP, 16, VOL_BOTTOM - VOL_TOP + 1, ROW_DARK);
+  p.Fill(x0, PAN_TOP, 16, PAN_BOTTOM - PAN_TOP + 1, LANE_BACKGROUND);
+  p.Fill(x0, VOL_TOP, 16, VOL_BOTTOM - VOL_TOP + 1, LANE_BACKGROUND);
   for (int pan : {0, 12})
-    p.Fill(x0, PanCentre(pan), 16, 1, ROW_LINE);
-  p.Fill(x0, PanCentre(6), 16, 1, STEP_LINE);
+    p.Fill(x0, PanCentre(pan), 16, 1, LANE_REFERENCE_LINE);
+  p.Fill(x0, PanCentre(6), 16, 1, LANE_CENTRE_LINE);
   for (int volume : {0, 64, 192, 254})
-    p.Fill(x0, VolumeCentre(volume), 16, 1, ROW_LINE);
-  p.Fill(x0, VolumeCentre(128), 16, 1, STEP_LINE);
+    p.Fill(x0, VolumeCentre(volume), 16, 1, LANE_REFERENCE_LINE);
+  p.Fill(x0, VolumeCentre(128), 16, 1, LANE_CENTRE_LINE);
   p.Fill(x0, PAN_TOP, 1, PAN_BOTTOM - PAN_TOP + 1, line);
   p.Fill(x0, VOL_TOP, 1, VOL_BOTTOM - VOL_TOP + 1, line);
 }
@@ -335,7 +369,7 @@ Picture MusicSheet() {
       p.Fill(0, top, 63, 12, KEY_C);
       p.Fill(BLACK_LENGTH, top - 6, 25, 6, KEY_C);  // the C front beside C sharp
       // "C" before the octave digit that the editor puts at x 55 of this row: "C3", "C4", ...
-      p.Glyph(LETTER_C, 49, top + 2, INK);
+      p.Glyph(LETTER_C, 49, top + 2, OCTAVE_LABEL_TEXT);
     }
     if (IsBlackKey(semitone)) {
       p.Fill(BLACK_LENGTH, top + 5, 25, 1, KEY_EDGE);  // the gap between the two white fronts
@@ -347,20 +381,20 @@ Picture MusicSheet() {
   p.Fill(0, 143, 63, 1, KEY_EDGE);  // B of the octave below / C
   p.Fill(0, 83, 63, 1, KEY_EDGE);   // F / E
   p.Fill(63, 0, 1, 144, INK);       // the edge between keyboard and roll
-  RollColumn(p, 64, BAR_LINE);
-  p.Fill(65, 0, 1, 144, BEAT_LINE);  // measure lines are two pixels wide
-  RollColumn(p, 80, BEAT_LINE);
-  RollColumn(p, 96, STEP_LINE);
+  RollColumn(p, 64, GRID_MEASURE_LINE);
+  p.Fill(65, 0, 1, 144, GRID_BEAT_LINE);  // measure lines are two pixels wide
+  RollColumn(p, 80, GRID_BEAT_LINE);
+  RollColumn(p, 96, GRID_STEP_LINE);
   return p;
 }
 
 Picture PanSheet() {
   Picture p(112, 144, INK);
   // The labels: lane name on the left, a scale with ticks at the right edge.
-  p.Fill(0, PAN_TOP, 63, PAN_BOTTOM - PAN_TOP + 1, ROW_LIGHT);
-  p.Fill(0, VOL_TOP, 63, VOL_BOTTOM - VOL_TOP + 1, ROW_LIGHT);
-  SmallText(p, "PAN", 4, (PAN_TOP + PAN_BOTTOM) / 2 - 5, KEY_WHITE, 2);
-  SmallText(p, "VOL", 4, (VOL_TOP + VOL_BOTTOM) / 2 - 5, KEY_WHITE, 2);
+  p.Fill(0, PAN_TOP, 63, PAN_BOTTOM - PAN_TOP + 1, LABEL_BACKGROUND);
+  p.Fill(0, VOL_TOP, 63, VOL_BOTTOM - VOL_TOP + 1, LABEL_BACKGROUND);
+  SmallText(p, "PAN", 4, (PAN_TOP + PAN_BOTTOM) / 2 - 5, LABEL_TEXT, 2);
+  SmallText(p, "VOL", 4, (VOL_TOP + VOL_BOTTOM) / 2 - 5, LABEL_TEXT, 2);
   const struct {
     const char* text;
     int y;
@@ -371,14 +405,14 @@ Picture PanSheet() {
   };
   for (const auto& m : marks) {
     const std::string text = m.text;
-    p.Fill(58, m.y, 5, 1, BAR_LINE);
+    p.Fill(58, m.y, 5, 1, SCALE_MARK);
     const int top = std::min(std::max(m.y - 2, PAN_TOP), VOL_BOTTOM - 4);
-    SmallText(p, text, 56 - SmallWidth(text), top, BAR_LINE);
+    SmallText(p, text, 56 - SmallWidth(text), top, SCALE_MARK);
   }
   p.Fill(63, 0, 1, 144, INK);
-  LaneColumn(p, 64, BAR_LINE);
-  LaneColumn(p, 80, BEAT_LINE);
-  LaneColumn(p, 96, STEP_LINE);
+  LaneColumn(p, 64, GRID_MEASURE_LINE);
+  LaneColumn(p, 80, GRID_BEAT_LINE);
+  LaneColumn(p, 96, GRID_STEP_LINE);
   return p;
 }
 
@@ -398,19 +432,19 @@ void Bar(Picture& p, int x, int y, int h, uint8_t fill, uint8_t shine, bool star
 
 Picture NoteSheet() {
   Picture p(32, 64, INK);
-  Bar(p, 0, 0, 6, EDIT_FILL, EDIT_SHINE, true);     // head, edited track
-  Bar(p, 0, 6, 6, OTHER_FILL, OTHER_FILL, true);    // head, other tracks
-  Bar(p, 16, 0, 4, EDIT_FILL, EDIT_SHINE, false);   // tail, edited track
-  Bar(p, 16, 4, 4, OTHER_FILL, OTHER_FILL, false);  // tail, other tracks
-  Bar(p, 16, 16, 5, EDIT_FILL, EDIT_SHINE, true);   // pan and volume marker
+  Bar(p, 0, 0, 6, EDITED_NOTE_FILL, EDITED_NOTE_SHINE, true);    // head, edited track
+  Bar(p, 0, 6, 6, OTHER_NOTE_FILL, OTHER_NOTE_FILL, true);       // head, other tracks
+  Bar(p, 16, 0, 4, EDITED_NOTE_FILL, EDITED_NOTE_SHINE, false);  // tail, edited track
+  Bar(p, 16, 4, 4, OTHER_NOTE_FILL, OTHER_NOTE_FILL, false);     // tail, other tracks
+  Bar(p, 16, 16, 5, LANE_MARKER_FILL, LANE_MARKER_SHINE, true);  // pan and volume marker
   // Loop markers: a bar on the step's left edge with a flag, pointing into the loop (start)
   // and back at it (end).
   for (int m = 0; m < 2; m++) {
     const int x = 16 * m, y = 32;
-    const uint8_t c = m == 0 ? LOOP_START : LOOP_END;
+    const uint8_t c = m == 0 ? LOOP_START_FLAG : LOOP_END_FLAG;
     // On the lowest roll row, which shows a C row at the start.
     p.Fill(x, y, 16, 12, ROW_LIGHT);
-    p.Fill(x, y + 11, 16, 1, BEAT_LINE);
+    p.Fill(x, y + 11, 16, 1, GRID_BEAT_LINE);
     p.Fill(x, y, 2, 12, c);
     for (int j = 0; j < 9; j++) {
       const int w = 5 - std::abs(j - 4);
@@ -427,11 +461,11 @@ Picture NumberSheet() {
   Picture p(80, 24, INK);
   for (int d = 0; d < 10; d++) {
     // Measure numbers: light digits on a dark tag.
-    p.Glyph(DIGITS[d], 8 * d + 1, 2, KEY_WHITE);
+    p.Glyph(DIGITS[d], 8 * d + 1, 2, LABEL_TEXT);
     // Octave labels: dark digits on the C key, with the line under the C row.
     p.Fill(8 * d, 12, 8, 12, KEY_C);
     p.Fill(8 * d, 23, 8, 1, KEY_EDGE);
-    p.Glyph(DIGITS[d], 8 * d + 2, 14, INK);
+    p.Glyph(DIGITS[d], 8 * d + 2, 14, OCTAVE_LABEL_TEXT);
   }
   return p;
 }
@@ -447,17 +481,20 @@ Picture Icon() {
   p.Fill(9, 1, 1, 30, INK);
   // ... a grid ...
   for (int x : {10, 20})
-    p.Fill(x, 1, 1, 30, BAR_LINE);
+    p.Fill(x, 1, 1, 30, GRID_MEASURE_LINE);
   for (int x : {15, 25})
-    p.Fill(x, 1, 1, 30, BEAT_LINE);
+    p.Fill(x, 1, 1, 30, GRID_BEAT_LINE);
   // ... and a rising melody over another track's notes.
   const struct {
     int x, y, w;
     uint8_t fill, shine;
   } notes[] = {
-      {11, 21, 7, OTHER_FILL, OTHER_FILL}, {19, 25, 11, OTHER_FILL, OTHER_FILL},
-      {11, 16, 5, EDIT_FILL, EDIT_SHINE},  {16, 12, 5, EDIT_FILL, EDIT_SHINE},
-      {21, 8, 4, EDIT_FILL, EDIT_SHINE},   {25, 4, 5, EDIT_FILL, EDIT_SHINE},
+      {11, 21, 7, OTHER_NOTE_FILL, OTHER_NOTE_FILL},
+      {19, 25, 11, OTHER_NOTE_FILL, OTHER_NOTE_FILL},
+      {11, 16, 5, EDITED_NOTE_FILL, EDITED_NOTE_SHINE},
+      {16, 12, 5, EDITED_NOTE_FILL, EDITED_NOTE_SHINE},
+      {21, 8, 4, EDITED_NOTE_FILL, EDITED_NOTE_SHINE},
+      {25, 4, 5, EDITED_NOTE_FILL, EDITED_NOTE_SHINE},
   };
   for (const auto& n : notes) {
     p.Fill(n.x, n.y, n.w, 4, INK);
@@ -510,8 +547,8 @@ void Cursor(Picture& colour, Picture& mask) {
     for (size_t i = 0; i < ARROW[j].size(); i++) {
       const char c = ARROW[j][i];
       if (c == ' ') continue;
-      colour.Set(ax + int(i), ay + int(j), c == '#' ? 0 : 1);
-      mask.Set(ax + int(i), ay + int(j), 1);
+      colour.Set(ax + int(i), ay + int(j), c == '#' ? CURSOR_BLACK : CURSOR_WHITE);
+      mask.Set(ax + int(i), ay + int(j), CURSOR_SHOWN);
     }
   // The note in black, outlined in white so it shows on dark and light backgrounds.
   const int nx = 12, ny = 13;
@@ -522,15 +559,15 @@ void Cursor(Picture& colour, Picture& mask) {
         for (int dx = -1; dx <= 1; dx++) {
           const int x = nx + int(i) + dx, y = ny + int(j) + dy;
           if (x < 0 || y < 0 || x >= 32 || y >= 32 || mask.Get(x, y)) continue;
-          colour.Set(x, y, 1);
-          mask.Set(x, y, 1);
+          colour.Set(x, y, CURSOR_WHITE);
+          mask.Set(x, y, CURSOR_SHOWN);
         }
     }
   for (size_t j = 0; j < EIGHTH_NOTE.size(); j++)
     for (size_t i = 0; i < EIGHTH_NOTE[j].size(); i++)
       if (EIGHTH_NOTE[j][i] != ' ') {
-        colour.Set(nx + int(i), ny + int(j), 0);
-        mask.Set(nx + int(i), ny + int(j), 1);
+        colour.Set(nx + int(i), ny + int(j), CURSOR_BLACK);
+        mask.Set(nx + int(i), ny + int(j), CURSOR_SHOWN);
       }
 }
 
@@ -542,9 +579,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";
-  Picture cursor(32, 32, 0), mask(32, 32, 0);
+  Picture cursor(32, 32, CURSOR_BLACK), mask(32, 32, CURSOR_TRANSPARENT);
   Cursor(cursor, mask);
-  const std::vector<Rgb> two_colours = {{0, 0, 0}, {255, 255, 255}};
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -554,8 +590,8 @@ int main(int argc, char** argv) {
       {"NUMBER.bmp", EncodeBmp(NumberSheet(), 4, SheetPalette())},
       {"PAN.bmp", EncodeBmp(PanSheet(), 4, SheetPalette())},
       {"ICON.bmp", EncodeBmp(Icon(), 4, SheetPalette())},
-      {"CURSOR.bmp", EncodeBmp(cursor, 1, two_colours)},
-      {"CURSOR_MASK.bmp", EncodeBmp(mask, 1, two_colours)},
+      {"CURSOR.bmp", EncodeBmp(cursor, 1, CURSOR_PALETTE)},
+      {"CURSOR_MASK.bmp", EncodeBmp(mask, 1, CURSOR_PALETTE)},
       // The desktop icons, installed under share/icons/hicolor.
       {"murvane-32.png", EncodePng(Icon(), 1, SheetPalette())},
       {"murvane-128.png", EncodePng(Icon(), 4, SheetPalette())},
