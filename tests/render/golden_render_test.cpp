@@ -1,0 +1,112 @@
+// The export's sound, pinned: one dense song exported at two rates, kept as the length and a
+// checksum of the WAV file's bytes (16-bit samples, so no floating-point rounding of the
+// build mode can reach it). Any change to the sound — the mixer, the voices, the wave table,
+// the drum samples, the sequencer, the export — changes these, so it is a decision, not an
+// accident.
+//
+// When this test fails:
+//   - If you did not mean to change the sound, you have a regression: find it.
+//   - If you did, listen to the file the failure names (kept in the test's build folder),
+//     and when it sounds as you meant, put the frames and checksum the failure prints into
+//     GOLDEN_RENDERS below, in the same commit as the change, and say so in its message.
+// It runs in the normal, the AddressSanitizer and the ThreadSanitizer builds alike and must
+// give the same bytes in each.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/dense_song.h"
+#include "player/song_export.h"
+#include "player/song_render.h"
+#include "song/song.h"
+#include "sound/sound_device.h"
+#include "sound/wave_table.h"
+#include "tests/render/export_fixture.h"
+
+namespace {
+
+using namespace export_test;
+
+struct GoldenRender {
+  int rate;
+  uint64_t frames;
+  uint64_t checksum;  // FNV-1a, 64 bits, of the whole file
+};
+
+constexpr GoldenRender GOLDEN_RENDERS[] = {
+    {48000, 467456, 0xf31ac9f6bdadfe97ull},
+    {44100, 429520, 0x81a6342982fa97f9ull},
+};
+
+constexpr int GOLDEN_STEPS = 96;  // with an event on every track at each of them
+constexpr int GOLDEN_PASSES = 2;
+
+uint64_t Fnv1a64(const std::vector<uint8_t>& bytes) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (uint8_t b : bytes) {
+    hash ^= b;
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+// Every track busy on every step (notes of 1 to 4 steps over all octaves, pan and volume
+// changes), each melody track on a waveform of another family and pitched a little apart,
+// each drum on another sample, a loop range that starts inside the notes, and a cymbal hit
+// on the last step that rings out past the end.
+void MakeGoldenSong(Song& song) {
+  song.InitDefaults();
+  SongSettings s;
+  song.GetSettings(s);
+  s.wait_ms = 53;  // a fractional number of frames a step at 44.1 kHz
+  s.loop_start = 32;
+  s.loop_end = GOLDEN_STEPS;
+  const uint8_t melody_waves[MELODY_TRACK_COUNT] = {0, 3, 25, 33, 50, 57, 66, 91};
+  for (int t = 0; t < MELODY_TRACK_COUNT; ++t)
+    s.track_settings[t] = {uint16_t(940 + 20 * t), melody_waves[t]};
+  for (int d = 0; d < DRUM_TRACK_COUNT; ++d)
+    s.track_settings[MELODY_TRACK_COUNT + d] = {1000, uint8_t(d + 1)};
+  song.SetSettings(s, SETTINGS_WAIT | SETTINGS_LOOP | SETTINGS_FREQ_ADJUST | SETTINGS_WAVE);
+  FillDenseSong(song, GOLDEN_STEPS);
+  // The last drum hit of track 13 is the cymbal's (sample 6), at a low key: a long ring.
+  NoteEvent& last = song.tracks[MELODY_TRACK_COUNT + 5].pool.entries[GOLDEN_STEPS - 1];
+  last.key = 30;
+}
+
+TEST(GoldenRender, TheDenseSongExportsToThePinnedBytes) {
+  ASSERT_EQ(LoadWaveTableFrom(MURVANE_WAVE_FILE), 1);
+  Song song;
+  MakeGoldenSong(song);
+  // Kept where the test runs (its build folder), for listening when the sound changed.
+  for (const GoldenRender& golden : GOLDEN_RENDERS) {
+    SCOPED_TRACE(golden.rate);
+    const std::string path = "golden-" + std::to_string(golden.rate) + ".wav";
+    ExportOptions options;
+    options.passes = GOLDEN_PASSES;
+    options.rate = golden.rate;
+    uint64_t frames = 0;
+    ASSERT_EQ(ExportSongToWav(song, path, options, &frames), ExportResult::OK);
+    // Not a pinned silence: the song sounds loud, and the cymbal rings on after the steps.
+    Wav wav;
+    ASSERT_TRUE(ReadWav(path, wav));
+    int peak = 0;
+    for (int16_t sample : wav.samples)
+      peak = std::max(peak, std::abs(int(sample)));
+    EXPECT_GT(peak, 8000);
+    EXPECT_GT(frames, FramesForSteps(song, ExportSteps(song, GOLDEN_PASSES)) + golden.rate / 4);
+
+    const uint64_t checksum = Fnv1a64(ReadAll(path));
+    const bool same = frames == golden.frames && checksum == golden.checksum;
+    EXPECT_TRUE(same) << "The exported sound changed. If that was meant, listen to " << path
+                      << " in the test's build folder and pin it: {" << golden.rate << ", "
+                      << frames << ", 0x" << std::hex << checksum << "ull}";
+    if (same) fs::remove(path);
+  }
+  SoundShutdown();
+}
+
+}  // namespace
