@@ -2,13 +2,7 @@
 // the file (and before replacing one), then for the loop passes; the sound output is closed
 // for the render and reopened after it.
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QLineEdit>
-#include <QProgressDialog>
-#include <QString>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,8 +45,6 @@ constexpr const char* PROGRESS_CANCEL = "中止";
 
 // The progress window appears only for an export that takes a while.
 constexpr int PROGRESS_AFTER_MS = 500;
-constexpr int PROGRESS_STEPS = 1000;
-constexpr int PROGRESS_UPDATE_MS = 50;  // the window is redrawn and takes input this often
 
 // Digits only, blanks around them allowed, 1 to 99; 0 for anything else.
 int ParsePasses(std::string_view text) {
@@ -84,38 +76,6 @@ bool NameExists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
-// Shows a progress window with a cancel button once the export has run for a while, and
-// lets it (and only it, being application-modal) take input between pieces.
-class ExportProgress {
- public:
-  ExportProgress() { clock_.start(); }
-
-  bool Update(uint64_t done, uint64_t total) {
-    if (!dialog_) {
-      if (clock_.elapsed() < PROGRESS_AFTER_MS) return true;
-      dialog_ = std::make_unique<QProgressDialog>(QString::fromUtf8(PROGRESS_LABEL),
-                                                  QString::fromUtf8(PROGRESS_CANCEL), 0,
-                                                  PROGRESS_STEPS, main_window);
-      dialog_->setWindowTitle(QString::fromUtf8(TITLE_EXPORT));
-      dialog_->setWindowModality(Qt::ApplicationModal);
-      dialog_->setMinimumDuration(0);
-      dialog_->setAutoReset(false);
-      dialog_->show();
-    } else if (clock_.elapsed() - last_update_ms_ < PROGRESS_UPDATE_MS) {
-      return true;
-    }
-    last_update_ms_ = clock_.elapsed();
-    dialog_->setValue(total > 0 ? int(done * PROGRESS_STEPS / total) : PROGRESS_STEPS);
-    QCoreApplication::processEvents();
-    return !dialog_->wasCanceled();
-  }
-
- private:
-  QElapsedTimer clock_;
-  qint64 last_update_ms_ = 0;
-  std::unique_ptr<QProgressDialog> dialog_;
-};
-
 // The export between closing the sound output and opening it again. The play position and the
 // read-out are left as they were.
 ExportResult RunExport(const std::string& path, int passes) {
@@ -123,13 +83,16 @@ ExportResult RunExport(const std::string& path, int passes) {
   // A preview still ringing fades out rather than stopping with a click.
   if (RunningAudioOutput() == AudioOutputKind::DEVICE) FadeOutVoices();
   CloseAudioOutput();
-  ExportProgress progress;
+  ProgressWindow* progress = OpenProgressWindow(
+      main_window, {TITLE_EXPORT, PROGRESS_LABEL, PROGRESS_CANCEL, PROGRESS_AFTER_MS});
   ExportOptions options;
   options.passes = passes;
-  options.progress = [&progress](uint64_t done, uint64_t total) {
-    return progress.Update(done, total);
+  options.progress = [progress](uint64_t done, uint64_t total) {
+    SetProgress(progress, done, total);
+    return !ProgressCancelled(progress);
   };
   const ExportResult result = ExportSongToWav(the_song, path, options);
+  CloseProgressWindow(progress);
   // The export leaves the mixer open with the song's voices; should it have failed to open
   // one, the program's own engine comes back as at start-up.
   if (!MixerOpen() || MixRate() != DEFAULT_MIX_RATE) {
@@ -177,8 +140,7 @@ int ExportDialogProc(WindowHandle dialog, int event, int id, int) {
   if (event == DLG_INIT) {
     SetItemNumber(dialog, EXPORT_PASSES_ID, EXPORT_MIN_PASSES);
     // The field has the focus; with its text selected, a typed number replaces the default.
-    if (auto* field = qobject_cast<QLineEdit*>(DialogItem(dialog, EXPORT_PASSES_ID)))
-      field->selectAll();
+    SelectItemText(dialog, EXPORT_PASSES_ID);
     return 1;
   }
   if (event != DLG_COMMAND) return 0;

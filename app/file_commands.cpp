@@ -42,16 +42,20 @@ bool NameExists(const std::string& path) {
 
 }  // namespace
 
+std::string CreateFileQuestion(std::string_view path) {
+  return std::filesystem::path(path).filename().string() + MSG_CREATE_FILE;
+}
+
 int ChooseSaveFile(WindowHandle owner, const char* title) {
   if (!ChooseFileName(PromptKind::SAVE_FILE, owner, title, SongFileFilters(), SONG_SUFFIX,
-                      the_song.song_path))
+                      the_song.song_path, CreateFileQuestion))
     return 1;
   return NameExists(the_song.song_path) ? 2 : 3;
 }
 
 int ChooseOpenFile(WindowHandle owner, const char* title) {
   if (!ChooseFileName(PromptKind::OPEN_FILE, owner, title, SongFileFilters(), SONG_SUFFIX,
-                      the_song.song_path))
+                      the_song.song_path, CreateFileQuestion))
     return 1;
   if (CanOpenForReading(the_song.song_path)) return 3;
   ShowMessage(owner, MSG_FILE_ACCESS, "");

@@ -3,6 +3,8 @@
 // handlers and the file commands.
 
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "platform/ui/window_system.h"
 
@@ -49,6 +51,8 @@ void RedrawEditingArea();
 // (open: it is a regular file that can be read). The chosen path is in the song's `song_path`.
 int ChooseSaveFile(WindowHandle owner, const char* title);
 int ChooseOpenFile(WindowHandle owner, const char* title);
+// The question both ask about a song file name that does not exist yet.
+std::string CreateFileQuestion(std::string_view path);
 
 void CommandNew();
 void CommandOpen();

@@ -7,6 +7,8 @@ inline constexpr const char* MSG_INITIALISED = "初期化しました";
 inline constexpr const char* CAPTION_MESSAGE = "Message";
 inline constexpr const char* TITLE_OPEN = "曲データの読み込み";
 inline constexpr const char* TITLE_SAVE_AS = "別名で保存";
+// After the file's name, for a song file that does not exist yet.
+inline constexpr const char* MSG_CREATE_FILE = "\nこのファイルは存在しません。\n作成しますか？";
 inline constexpr const char* MSG_OVERWRITE = "上書きしますか？";
 inline constexpr const char* CAPTION_SAME_NAME = "同じ名前のファイルがあります";
 inline constexpr const char* FILTER_SONG_LABEL = "MurvaneData[*.mrv]";

@@ -373,6 +373,10 @@ std::string GetItemText(WindowHandle dialog, int id, int limit) {
   return t.left(limit - 1).toStdString();
 }
 
+void SelectItemText(WindowHandle dialog, int id) {
+  if (auto* e = qobject_cast<QLineEdit*>(DialogItem(dialog, id))) e->selectAll();
+}
+
 long ParseLeadingNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))

@@ -123,14 +123,9 @@ int AskYesNo(WindowHandle owner, std::string_view text, std::string_view caption
   return AskUser(p);
 }
 
-std::string CreateFileQuestion(std::string_view path) {
-  const QString name = QFileInfo(QFile::decodeName(std::string(path).c_str())).fileName();
-  return (name + QStringLiteral("\nこのファイルは存在しません。\n作成しますか？")).toStdString();
-}
-
 int ChooseFileName(PromptKind kind, WindowHandle owner, std::string_view title,
                    const std::vector<FileFilter>& filters, std::string_view default_suffix,
-                   std::string& path) {
+                   std::string& path, CreateQuestion create_question) {
   std::string shown = path;
   for (;;) {
     Prompt p;
@@ -141,9 +136,10 @@ int ChooseFileName(PromptKind kind, WindowHandle owner, std::string_view title,
     p.default_suffix = default_suffix;
     p.path = shown;
     if (!AskUser(p) || p.path.empty()) return 0;
-    // A name that does not exist yet is confirmed first; "no" goes back to the dialog.
-    if (QFileInfo::exists(QFile::decodeName(p.path.c_str())) ||
-        AskYesNo(owner, CreateFileQuestion(p.path), title)) {
+    // A name that does not exist yet is confirmed first where asked; "no" goes back to the
+    // dialog.
+    if (!create_question || QFileInfo::exists(QFile::decodeName(p.path.c_str())) ||
+        AskYesNo(owner, create_question(p.path), title)) {
       path = p.path;
       return 1;
     }

@@ -3,6 +3,7 @@
 // controls by id, message boxes and file dialogs through one replaceable hook, scroll bars, the
 // cursor and invalidation. Windows are QWidgets passed by pointer, so callers need no Qt header.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,8 @@ long GetItemNumber(WindowHandle dialog, int id, int limit);
 // Every edit box of the dialog takes at most `limit` - 1 characters, as many as `GetItemText`
 // with that limit reads, so no typed character is silently left out of the value.
 void LimitEditBoxes(WindowHandle dialog, int limit);
+// Selects the whole text of an edit box, so that what is typed next replaces it.
+void SelectItemText(WindowHandle dialog, int id);
 // Skips leading blanks, takes an optional sign and the digits up to the first other character;
 // no digits give 0.
 long ParseLeadingNumber(std::string_view text);
@@ -103,14 +106,34 @@ void SetPromptHook(PromptHook hook);
 int AskUser(Prompt& prompt);
 void ShowMessage(WindowHandle owner, std::string_view text, std::string_view caption);
 int AskYesNo(WindowHandle owner, std::string_view text, std::string_view caption);
-// A file dialog. A chosen name that does not exist is confirmed with a yes/no question first;
-// "no" opens the dialog again. Returns 1 with the chosen path in `path`, 0 (path untouched)
-// when cancelled.
+// The yes/no question asked about a chosen name that does not exist yet.
+using CreateQuestion = std::string (*)(std::string_view path);
+// A file dialog. With a `create_question`, a chosen name that does not exist is confirmed with
+// it first (titled like the dialog); "no" opens the dialog again. Returns 1 with the chosen
+// path in `path`, 0 (path untouched) when cancelled.
 int ChooseFileName(PromptKind kind, WindowHandle owner, std::string_view title,
                    const std::vector<FileFilter>& filters, std::string_view default_suffix,
-                   std::string& path);
-// The creation question for a name that does not exist.
-std::string CreateFileQuestion(std::string_view path);
+                   std::string& path, CreateQuestion create_question = nullptr);
+
+// A progress window for a long task over `owner`: application-modal, with a cancel button.
+// It appears only once `delay_ms` have passed since it was opened, so a short task shows none.
+struct ProgressSpec {
+  std::string caption;
+  std::string label;
+  std::string cancel_text;
+  int delay_ms = 0;
+};
+struct ProgressWindow;
+ProgressWindow* OpenProgressWindow(WindowHandle owner, const ProgressSpec& spec);
+// How far the task is; at most every 50 ms the window is redrawn and takes input (its cancel
+// button), and only here, so the task runs on between two calls.
+void SetProgress(ProgressWindow* progress, uint64_t done, uint64_t total);
+// Whether its cancel button has been pressed.
+bool ProgressCancelled(const ProgressWindow* progress);
+// The window once it has appeared, else nullptr.
+WindowHandle ProgressWindowHandle(const ProgressWindow* progress);
+// Closes the window and frees `progress`.
+void CloseProgressWindow(ProgressWindow* progress);
 
 // Scroll bars, cursor and invalidation of a frame window (frame_window.h).
 constexpr int SCROLL_HORZ = 0;

@@ -58,7 +58,7 @@ struct ExportCommand : ShellTest {
 
 TEST_F(ExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {
   play_state.play_step = 37;
-  Answer({{1, Path("menu.wav")}, {1, ""}});  // the file, then "create it?"
+  Answer({{1, Path("menu.wav")}});
   RunCommand([](WindowHandle d) {
     EXPECT_EQ(WindowCaption(d), "WAV書き出し");
     EXPECT_EQ(GetItemText(d, EXPORT_PASSES_ID, 16), "1");
@@ -66,7 +66,7 @@ TEST_F(ExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {
   });
   ASSERT_TRUE(dialog_seen);
 
-  ASSERT_GE(asked.size(), 3u);
+  ASSERT_EQ(asked.size(), 2u);  // the file dialog and the report
   EXPECT_EQ(asked[0].kind, PromptKind::SAVE_FILE);
   EXPECT_EQ(asked[0].caption, "WAV書き出し");
   EXPECT_EQ(asked[0].path, Path("demo.wav"));  // the song's name offered
@@ -74,7 +74,7 @@ TEST_F(ExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {
   EXPECT_EQ(asked[0].filters[0].label, "WAVE[*.wav]");
   EXPECT_EQ(asked[0].filters[0].pattern, "*.wav");
   EXPECT_EQ(asked[0].default_suffix, "wav");
-  EXPECT_EQ(asked[1].kind, PromptKind::YES_NO);
+  EXPECT_EQ(asked[1].kind, PromptKind::MESSAGE);  // no question about the new file
   EXPECT_EQ(MessagesAsked(), std::vector<std::string>{"Message: 書き出しました"});
 
   const RunResult r = RunRenderProgram({"demo.mrv", "cli.wav", "--loops", "2"}, dir);
@@ -91,7 +91,7 @@ TEST_F(ExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {
 }
 
 TEST_F(ExportCommand, ABadNumberIsRefusedAndTheDialogStays) {
-  Answer({{1, Path("menu.wav")}, {1, ""}});
+  Answer({{1, Path("menu.wav")}});
   RunCommand([](WindowHandle d) {
     for (const char* bad : {"0", "100", "", "abc", "-1", "7x"}) {
       SCOPED_TRACE(bad);
@@ -119,10 +119,12 @@ TEST_F(ExportCommand, CancelWritesNothing) {
   };
   const Case cases[] = {
       {"the file dialog cancelled", {{0, ""}}, nullptr},
-      {"a new name not confirmed", {{1, Path("new.wav")}, {0, ""}, {0, ""}}, nullptr},
+      {"a new name, No! in the passes dialog",
+       {{1, Path("new.wav")}},
+       [](WindowHandle d) { SendDialogCommand(d, ID_CANCEL, NOTIFY_CLICKED); }},
       {"an existing file kept", {{1, Path("old.wav")}, {0, ""}}, nullptr},
       {"Esc in the passes dialog",
-       {{1, Path("new.wav")}, {1, ""}},
+       {{1, Path("new.wav")}},
        [](WindowHandle d) { Type(d, "2", Qt::Key_Escape); }},
       {"No! in the passes dialog",
        {{1, Path("old.wav")}, {1, ""}},
@@ -145,6 +147,20 @@ TEST_F(ExportCommand, CancelWritesNothing) {
     EXPECT_EQ(std::string(old.begin(), old.end()), "older contents");
     EXPECT_TRUE(IsWindowEnabled(player_panel));
   }
+}
+
+// The creation question belongs to saving songs: a new WAV file is written without one, while
+// an existing one is still asked about (below).
+TEST_F(ExportCommand, ANewFileIsWrittenWithoutACreationQuestion) {
+  Answer({{1, Path("fresh.wav")}});
+  RunCommand([](WindowHandle d) { Type(d, "1"); });
+  ASSERT_TRUE(dialog_seen);
+  for (const Prompt& p : asked)
+    EXPECT_NE(p.kind, PromptKind::YES_NO) << p.text;
+  EXPECT_EQ(MessagesAsked(), std::vector<std::string>{"Message: 書き出しました"});
+  Wav wav;
+  ASSERT_TRUE(ReadWav(Path("fresh.wav"), wav));
+  EXPECT_EQ(wav.Frames(), DemoSteps(1) * 2928);
 }
 
 TEST_F(ExportCommand, AnExistingFileIsReplacedAfterTheQuestion) {
@@ -171,7 +187,7 @@ TEST_F(ExportCommand, RefusalsAreReportedAndLeaveTheFilesAlone) {
 
   // A folder that does not exist.
   asked.clear();
-  Answer({{1, Path("nosuch/out.wav")}, {1, ""}});
+  Answer({{1, Path("nosuch/out.wav")}});
   RunCommand([](WindowHandle d) { Type(d, "1"); });
   EXPECT_EQ(MessagesAsked(),
             std::vector<std::string>{"Error (Export): ファイルにアクセスできません"});

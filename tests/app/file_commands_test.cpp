@@ -147,6 +147,8 @@ TEST_F(FileCommands, SaveAsToANewNameAsksTheCreationQuestionThenWrites) {
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[1].kind, PromptKind::YES_NO);
   EXPECT_EQ(asked[1].text, CreateFileQuestion(target));
+  EXPECT_EQ(asked[1].text, "fresh.mrv\nこのファイルは存在しません。\n作成しますか？");
+  EXPECT_EQ(asked[1].caption, "別名で保存");
   EXPECT_TRUE(fs::exists(target));
   EXPECT_EQ(the_song.song_path, target);
 }

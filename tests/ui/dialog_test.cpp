@@ -169,6 +169,17 @@ TEST_F(DialogTest, TextIsCutToTheLimitAndNumbersReadAsLeadingDigits) {
   EXPECT_EQ(GetItemText(dialog, 1004, 128), "42");
 }
 
+TEST_F(DialogTest, ASelectedTextIsReplacedByWhatIsTyped) {
+  Open();
+  SetItemText(dialog, 1004, "1");
+  DialogItem(dialog, 1004)->setFocus();
+  SelectItemText(dialog, 1004);
+  QTest::keyClicks(DialogItem(dialog, 1004), "25");
+  EXPECT_EQ(GetItemText(dialog, 1004, 128), "25");
+  SelectItemText(dialog, 1001);  // no edit box: nothing happens
+  SelectItemText(dialog, 4711);
+}
+
 TEST(ParseLeadingNumber, ReadsLikeTheClassicConversion) {
   const struct {
     const char* text;
@@ -236,6 +247,10 @@ struct ScriptedPrompts {
   ~ScriptedPrompts() { SetPromptHook(nullptr); }
 };
 
+std::string AskToCreate(std::string_view path) {
+  return "create " + std::string(path) + "?";
+}
+
 TEST(Prompts, ANewNameIsConfirmedAndNoChoosesAgain) {
   const std::string dir = testing::TempDir();
   const std::string missing = dir + "/missing_song.mrv";
@@ -246,21 +261,34 @@ TEST(Prompts, ANewNameIsConfirmedAndNoChoosesAgain) {
   ScriptedPrompts prompts;
   prompts.answers = {{1, missing}, {0, ""}, {1, existing}};
   std::string path = "start.mrv";
-  EXPECT_EQ(ChooseFileName(PromptKind::SAVE_FILE, nullptr, "題", {{"M", "*.mrv"}}, "mrv", path), 1);
+  EXPECT_EQ(ChooseFileName(PromptKind::SAVE_FILE, nullptr, "題", {{"M", "*.mrv"}}, "mrv", path,
+                           AskToCreate),
+            1);
   EXPECT_EQ(path, existing);
   ASSERT_EQ(prompts.asked.size(), 3u);
   EXPECT_EQ(prompts.asked[0].kind, PromptKind::SAVE_FILE);
   EXPECT_EQ(prompts.asked[0].path, "start.mrv");
   EXPECT_EQ(prompts.asked[0].default_suffix, "mrv");
   EXPECT_EQ(prompts.asked[1].kind, PromptKind::YES_NO);
-  EXPECT_EQ(prompts.asked[1].text, CreateFileQuestion(missing));
+  EXPECT_EQ(prompts.asked[1].text, AskToCreate(missing));
+  EXPECT_EQ(prompts.asked[1].caption, "題");
   EXPECT_EQ(prompts.asked[2].path, missing);  // the dialog opens again on the refused name
 
   prompts.asked.clear();
   prompts.answers = {{1, missing}, {1, ""}};
-  EXPECT_EQ(ChooseFileName(PromptKind::OPEN_FILE, nullptr, "題", {}, "mrv", path), 1);
+  EXPECT_EQ(ChooseFileName(PromptKind::OPEN_FILE, nullptr, "題", {}, "mrv", path, AskToCreate), 1);
   EXPECT_EQ(path, missing);
   EXPECT_EQ(prompts.asked.size(), 2u);
+
+  // Without a question a new name is taken as it is.
+  std::filesystem::remove(missing);
+  prompts.asked.clear();
+  prompts.answers = {{1, missing}};
+  path = "start.wav";
+  EXPECT_EQ(ChooseFileName(PromptKind::SAVE_FILE, nullptr, "題", {}, "wav", path), 1);
+  EXPECT_EQ(path, missing);
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_EQ(prompts.asked[0].kind, PromptKind::SAVE_FILE);
 
   prompts.answers = {{0, ""}};
   EXPECT_EQ(ChooseFileName(PromptKind::OPEN_FILE, nullptr, "題", {}, "mrv", path), 0);
