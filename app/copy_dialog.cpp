@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/dialog_texts.h"
 #include "app/range_dialog.h"
+#include "app/range_texts.h"
 #include "app/screens.h"
 #include "app/shell.h"
 #include "resources/templates.h"

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "app/dialog_texts.h"
 #include "app/range_dialog.h"
+#include "app/range_texts.h"
 #include "app/screens.h"
 #include "app/shell.h"
 #include "resources/templates.h"

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/export_texts.h"
+#include "app/file_texts.h"
 #include "app/screens.h"
 #include "app/shell.h"
 #include "app/shell_texts.h"
@@ -17,31 +19,12 @@
 #include "player/song_export.h"
 #include "resources/templates.h"
 #include "song/song.h"
-#include "song/song_messages.h"
 #include "sound/sound_device.h"
 #include "sound/voice_fade.h"
 
 namespace {
 
 constexpr int PASSES_TEXT_LIMIT = 16;
-
-constexpr const char* TITLE_EXPORT = "WAV書き出し";
-constexpr const char* FILTER_WAV_LABEL = "WAVE[*.wav]";
-constexpr const char* FILTER_WAV_PATTERN = "*.wav";
-constexpr const char* WAV_SUFFIX = "wav";
-constexpr const char* MSG_PASSES_WRONG = "ループ回数は1～99にしてください";
-constexpr const char* CAPTION_PASSES = "ERROR(ループ回数)";
-constexpr const char* MSG_EXPORTED = "書き出しました";
-constexpr const char* CAPTION_EXPORT_ERROR = "Error (Export)";
-constexpr const char* MSG_OVER_SONG = "曲データのファイルには書き出せません";
-constexpr const char* MSG_TOO_LONG = "曲が長すぎてWAVファイルに書き出せません";
-constexpr const char* MSG_WRITE_FAILED =
-    "書き出しに失敗しました（ディスクの空きが足りないかもしれません）";
-constexpr const char* MSG_SOUND_BUSY = "再生中は書き出せません";
-constexpr const char* MSG_NO_SOUND = "音源を開けませんでした";
-constexpr const char* MSG_EXPORT_FAILED = "書き出しに失敗しました";
-constexpr const char* PROGRESS_LABEL = "書き出しています…";
-constexpr const char* PROGRESS_CANCEL = "中止";
 
 // The progress window appears only for an export that takes a while.
 constexpr int PROGRESS_AFTER_MS = 500;

@@ -6,12 +6,12 @@
 #include <system_error>
 #include <vector>
 
+#include "app/file_texts.h"
 #include "app/shell.h"
 #include "app/shell_texts.h"
 #include "app/wiring.h"
 #include "resources/templates.h"
 #include "song/song.h"
-#include "song/song_messages.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/dialog_texts.h"
+#include "app/range_texts.h"
 #include "app/shell.h"
 #include "resources/templates.h"
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "app/dialog_texts.h"
 #include "app/screens.h"
 #include "app/settings_dialog.h"
+#include "app/settings_texts.h"
 #include "app/shell.h"
 #include "resources/templates.h"
 #include "song/song.h"

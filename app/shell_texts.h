@@ -1,18 +1,9 @@
 #pragma once
-// The texts the shell shows (UTF-8). The file messages it shares with the song model are in
-// song/song_messages.h.
+// The texts of the main window itself (UTF-8). The file dialogs' texts are in
+// app/file_texts.h, each dialog's beside its procedure (app/*_texts.h), and what the song model
+// shows itself in song/song_messages.h.
 
 inline constexpr const char* MAIN_CAPTION = "Murvane";
 inline constexpr const char* MSG_INITIALISED = "初期化しました";
+// The caption of the program's notices.
 inline constexpr const char* CAPTION_MESSAGE = "Message";
-inline constexpr const char* TITLE_OPEN = "曲データの読み込み";
-inline constexpr const char* TITLE_SAVE_AS = "別名で保存";
-// After the file's name, for a song file that does not exist yet.
-inline constexpr const char* MSG_CREATE_FILE = "\nこのファイルは存在しません。\n作成しますか？";
-inline constexpr const char* MSG_OVERWRITE = "上書きしますか？";
-inline constexpr const char* CAPTION_SAME_NAME = "同じ名前のファイルがあります";
-inline constexpr const char* FILTER_SONG_LABEL = "MurvaneData[*.mrv]";
-inline constexpr const char* FILTER_SONG_PATTERN = "*.mrv";
-inline constexpr const char* FILTER_ALL_LABEL = "全ての形式 [*.*]";
-inline constexpr const char* FILTER_ALL_PATTERN = "*.*";
-inline constexpr const char* SONG_SUFFIX = "mrv";

@@ -1,7 +1,7 @@
 // Raises or lowers the key of every note in a range of measures of one track.
 
-#include "app/dialog_texts.h"
 #include "app/range_dialog.h"
+#include "app/range_texts.h"
 #include "app/screens.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "app/screens.h"
 #include "app/shell.h"
+#include "app/wave_texts.h"
 #include "resources/templates.h"
 #include "song/song.h"
 #include "sound/drum_voice.h"
@@ -25,7 +26,7 @@ void FillWaveLists(WindowHandle dialog) {
   for (int t = 0; t < MELODY_TRACK_COUNT; ++t) {
     for (int i = 0; i < WAVE_COUNT; ++i) {
       char name[32];
-      std::snprintf(name, sizeof name, "Wave-%d%d", i / 10, i % 10);
+      std::snprintf(name, sizeof name, FORMAT_WAVE_ENTRY, i / 10, i % 10);
       const int row = ListAddString(dialog, WAVE_MELODY_LIST_IDS[t], name);
       ListSetItemTip(dialog, WAVE_MELODY_LIST_IDS[t], row, wave_names[i]);  // what it sounds like
     }

@@ -1,16 +1,7 @@
 #pragma once
-// The messages and captions of the settings and range edit dialogs (UTF-8), spelled as the
-// user has always seen them.
+// The messages and captions of the five range edit dialogs (UTF-8), spelled as the user has
+// always seen them. Their labels are in their templates (resources/dialog_templates.cpp).
 
-// Song settings.
-inline constexpr const char* MSG_WAIT_RANGE = "60～2000にしてください";
-inline constexpr const char* CAPTION_WAIT = "ERROR(ウエイト)";
-inline constexpr const char* MSG_LOOP_ORDER = "あたま＜おわり に設定してください";
-inline constexpr const char* CAPTION_LOOP = "ERROR(リピート範囲)";
-inline constexpr const char* MSG_FREQ_RANGE = "100～1900に設定";
-inline constexpr const char* CAPTION_FREQ = "ERROR(周波数)";
-
-// Range edits.
 inline constexpr const char* CAPTION_NOTICE = "通知";
 inline constexpr const char* MSG_RANGE_WRONG = "範囲が異常です";
 inline constexpr const char* MSG_DELETE_TRACK_WRONG = "トラックが異常です";

@@ -1,0 +1,21 @@
+#pragma once
+// The texts of "WAV書き出し..." (UTF-8): its file dialog, its passes dialog, its progress window
+// and its reports. The passes dialog's labels are in its template.
+
+inline constexpr const char* TITLE_EXPORT = "WAV書き出し";
+inline constexpr const char* FILTER_WAV_LABEL = "WAVE[*.wav]";
+inline constexpr const char* FILTER_WAV_PATTERN = "*.wav";
+inline constexpr const char* WAV_SUFFIX = "wav";
+inline constexpr const char* MSG_PASSES_WRONG = "ループ回数は1～99にしてください";
+inline constexpr const char* CAPTION_PASSES = "ERROR(ループ回数)";
+inline constexpr const char* MSG_EXPORTED = "書き出しました";
+inline constexpr const char* CAPTION_EXPORT_ERROR = "Error (Export)";
+inline constexpr const char* MSG_OVER_SONG = "曲データのファイルには書き出せません";
+inline constexpr const char* MSG_TOO_LONG = "曲が長すぎてWAVファイルに書き出せません";
+inline constexpr const char* MSG_WRITE_FAILED =
+    "書き出しに失敗しました（ディスクの空きが足りないかもしれません）";
+inline constexpr const char* MSG_SOUND_BUSY = "再生中は書き出せません";
+inline constexpr const char* MSG_NO_SOUND = "音源を開けませんでした";
+inline constexpr const char* MSG_EXPORT_FAILED = "書き出しに失敗しました";
+inline constexpr const char* PROGRESS_LABEL = "書き出しています…";
+inline constexpr const char* PROGRESS_CANCEL = "中止";
