@@ -58,12 +58,16 @@ void RunCopy(WindowHandle dialog) {
   spec.dest_track = static_cast<int8_t>(dest_track);
   spec.dest_pos = static_cast<int32_t>(dest_pos);
   spec.repeat = static_cast<int32_t>(repeat);
-  const int copied = the_song.CopyRange(spec);
+  CopyRefusal refusal = CopyRefusal::NONE;
+  const int copied = the_song.CopyRange(spec, &refusal);
   RedrawEditingArea();
 
-  // A count of 0 asks for no copy and is reported all the same; a copy the song refused (the
-  // destination track has too few free entries) changed nothing and is not reported as done.
-  if (!copied && repeat >= 1) return RefuseCopy(dialog, MSG_COPY_REFUSED);
+  // A count of 0 asks for no copy and is reported all the same; a copy the song refused
+  // changed nothing, is not reported as done, and says why: its copies would run past the
+  // last step, or the destination track has too few free entries.
+  if (!copied && repeat >= 1)
+    return RefuseCopy(
+        dialog, refusal == CopyRefusal::PAST_LAST_STEP ? MSG_COPY_PAST_END : MSG_COPY_REFUSED);
   char report[256];
   std::snprintf(report, sizeof report, FORMAT_COPY_REPORT, static_cast<int>(source_track),
                 static_cast<int>(from_pos), static_cast<int>(to_pos), static_cast<int>(dest_track),

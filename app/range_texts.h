@@ -15,6 +15,9 @@ inline constexpr const char* MSG_COPY_RANGE = "コピー範囲が異常です";
 // A copy the song refused: the destination track has too few free entries.
 inline constexpr const char* MSG_COPY_REFUSED =
     "コピー先トラックの空き音譜が足りないのでコピーできませんでした";
+// A copy the song refused because its copies would run past the last step a song has.
+inline constexpr const char* MSG_COPY_PAST_END =
+    "コピー先が曲の最後を越えるのでコピーできませんでした";
 // Source track, first step, last step, destination track, destination step, copies.
 inline constexpr const char* FORMAT_COPY_REPORT =
     "%dトラックの%dから%dまでを、%dトラックの%dに%d回コピーしました";

@@ -105,7 +105,10 @@ int Song::DeleteRange(const RangeSpec& range) {
   return DeleteEvents(*track, range.from_pos, range.to_pos);
 }
 
-int Song::CopyRange(const CopySpec& copy) {
+int Song::CopyRange(const CopySpec& copy, CopyRefusal* refusal) {
+  CopyRefusal ignored;
+  CopyRefusal& why = refusal ? *refusal : ignored;
+  why = CopyRefusal::BAD_REQUEST;
   if (!SongMayChange(*this, "CopyRange")) return 0;
   const RangeSpec& src = copy.source;
   Track* source = EditableTrack(*this, src.track);
@@ -117,14 +120,21 @@ int Song::CopyRange(const CopySpec& copy) {
   // is refused rather than wrapped onto negative steps.
   const int64_t span = int64_t(src.to_pos) - src.from_pos + 1;
   const int64_t block_last = copy.dest_pos + span * copy.repeat - 1;
-  if (block_last > POS_MAX) return 0;
+  if (block_last > POS_MAX) {
+    why = CopyRefusal::PAST_LAST_STEP;
+    return 0;
+  }
 
   const int n = CountEvents(src.track, src.from_pos, src.to_pos);
   NoteEvent* from = FirstEventAtOrAfter(*source, src.from_pos);
+  why = CopyRefusal::NONE;
   if (!from) return 1;  // nothing at or after the source range: nothing changes
   // The snapshot needs room for the n source events; the room is missing only when its
   // allocation failed, and then the copy is refused before anything changes.
-  if (size_t(n) > copy_scratch.capacity) return 0;
+  if (size_t(n) > copy_scratch.capacity) {
+    why = CopyRefusal::BAD_REQUEST;
+    return 0;
+  }
 
   // Before anything changes: the destination must hold every copy, counting the entries the
   // clear of the destination stretch will give back.
@@ -133,7 +143,10 @@ int Song::CopyRange(const CopySpec& copy) {
   if (needed > 0) {
     const int64_t available =
         CountFree(dest->pool) + CountEvents(copy.dest_track, copy.dest_pos, block_end);
-    if (needed > available) return 0;
+    if (needed > available) {
+      why = CopyRefusal::NO_ROOM;
+      return 0;
+    }
   }
 
   // Taken before the clear, so a copy onto an overlapping part of the same track copies the

@@ -95,6 +95,15 @@ struct CopySpec {
   int32_t repeat = 0;  // copies placed one after another, each `span` steps long
 };
 
+// Why `Song::CopyRange` refused a copy (it then changed nothing).
+enum class CopyRefusal {
+  NONE,            // not refused
+  BAD_REQUEST,     // the song plays, a track is out of range or has no pool, the count is
+                   // below 1, the source range is reversed, or there is no room to snapshot it
+  PAST_LAST_STEP,  // the copies would run past the largest step a song has
+  NO_ROOM,         // the destination track has too few free entries for the copies
+};
+
 struct ShiftSpec {
   RangeSpec range;
   uint8_t amount = 0;
@@ -151,7 +160,8 @@ struct Song {
 
   // Range edits on any track.
   int DeleteRange(const RangeSpec& range);
-  int CopyRange(const CopySpec& spec);
+  // 1 when copied; 0 when refused, with the reason in `refusal` when it is given.
+  int CopyRange(const CopySpec& spec, CopyRefusal* refusal = nullptr);
   int ShiftPan(const ShiftSpec& spec);
   int ShiftKey(const ShiftSpec& spec);
   int ShiftVolume(const ShiftSpec& spec);

@@ -275,6 +275,25 @@ TEST_F(RangeDialog, CopyOntoAnotherTrackAgainAndAgainAndACopyWithoutRoomIsNotRep
   EXPECT_EQ(positions, (std::vector<int>{16, 20, 32, 36, 48, 52, 64, 68, 200}));
 }
 
+// With the largest grid (255 x 255 steps a measure) three-digit fields reach past the last
+// step a song has: 99 copies of one note fit the pool, but not the song, and the refusal
+// says so rather than blaming the room.
+TEST_F(RangeDialog, ACopyThatWouldRunPastTheLastStepSaysSo) {
+  SetGrid(255, 255);
+  PlaceNotes(2, {0});
+  the_song.current_track = 2;
+  InDialog(CMD_RANGE_COPY, [&](WindowHandle dlg) {
+    TypeAll(dlg,
+            {{COPY_TO_MEASURE_ID, "999"}, {COPY_DEST_MEASURE_ID, "1"}, {COPY_REPEAT_ID, "99"}});
+    Press(dlg, ID_OK);
+    EXPECT_EQ(TakeMessages(),
+              std::vector<std::string>{
+                  "Erorr(Copy)|コピー先が曲の最後を越えるのでコピーできませんでした"});
+    Press(dlg, ID_CANCEL);
+  });
+  EXPECT_EQ(Events(2).size(), 1u);
+}
+
 TEST_F(RangeDialog, ShiftsChangeTheirValueInTheRangeAndReportEveryTime) {
   const struct {
     int command;

@@ -270,6 +270,48 @@ TEST_F(RangeEditTest, CopyRangeRefusesBlocksBeyondTheLastStep) {
   });
 }
 
+// A refused copy tells its caller why, so that it can say so: running past the largest step
+// is not a lack of room, even where the destination would have no room either.
+TEST_F(RangeEditTest, ARefusedCopySaysWhy) {
+  Allocate(20);
+  const struct {
+    const char* name;
+    CopySpec spec;
+    int result;
+    CopyRefusal why;
+  } cases[] = {
+      {"a copy", {{0, 0, 15}, 1, 32, 2}, 1, CopyRefusal::NONE},
+      {"nothing to copy", {{0, 100, 115}, 1, 32, 2}, 1, CopyRefusal::NONE},
+      {"ending on the last step", {{0, 0, 15}, 1, POS_MAX - 15, 1}, 1, CopyRefusal::NONE},
+      {"a repeat of 0", {{0, 0, 15}, 1, 32, 0}, 0, CopyRefusal::BAD_REQUEST},
+      {"a reversed range", {{0, 15, 0}, 1, 32, 1}, 0, CopyRefusal::BAD_REQUEST},
+      {"track 16", {{16, 0, 15}, 1, 32, 1}, 0, CopyRefusal::BAD_REQUEST},
+      {"one step past the last", {{0, 0, 15}, 1, POS_MAX - 14, 1}, 0, CopyRefusal::PAST_LAST_STEP},
+      {"repeats that run past it", {{0, 0, 15}, 1, 1, 1 << 27}, 0, CopyRefusal::PAST_LAST_STEP},
+      {"past it, and no room either", {{0, 0, 15}, 1, 0, 1 << 28}, 0, CopyRefusal::PAST_LAST_STEP},
+      {"no room for 11 copies", {{0, 0, 15}, 1, 32, 11}, 0, CopyRefusal::NO_ROOM},
+      {"no room for a repeat to the last step",
+       {{0, 0, 0}, 1, 0, POS_MAX},
+       0,
+       CopyRefusal::NO_ROOM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetList(song, 0, SOURCE);
+    SetList(song, 1, {});
+    CopyRefusal why = CopyRefusal::BAD_REQUEST;
+    if (c.why == CopyRefusal::BAD_REQUEST) why = CopyRefusal::NONE;  // seen to be written
+    EXPECT_EQ(song.CopyRange(c.spec, &why), c.result);
+    EXPECT_EQ(why, c.why);
+  }
+  // Without room for the snapshot of the source.
+  song.copy_scratch.entries.reset();
+  song.copy_scratch.capacity = 0;
+  CopyRefusal why = CopyRefusal::NONE;
+  EXPECT_EQ(song.CopyRange({{0, 0, 15}, 1, 32, 1}, &why), 0);
+  EXPECT_EQ(why, CopyRefusal::BAD_REQUEST);
+}
+
 // The destination pool must hold n x repeat copies, counting what the clear gives back;
 // otherwise nothing at all changes.
 TEST_F(RangeEditTest, CopyRangeChecksTheDestinationPoolBeforeItClearsAnything) {
