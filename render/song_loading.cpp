@@ -1,5 +1,7 @@
 #include "render/song_loading.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "song/regular_file.h"
 #include "song/song.h"
 #include "song/song_file_format.h"
 #include "song/song_messages.h"
@@ -54,9 +57,17 @@ bool ReadSongBytes(const std::string& path, std::vector<uint8_t>& bytes, std::st
     reason = "not a regular file";
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // Opened as a regular file only: the name may have been swapped for a pipe since the check.
+  int fd = -1;
+  const OpenForReading opened = OpenRegularFile(path, fd);
+  if (opened == OpenForReading::NOT_REGULAR) {
+    reason = "not a regular file";
+    return false;
+  }
+  std::FILE* f = opened == OpenForReading::OPENED ? ::fdopen(fd, "rb") : nullptr;
   if (!f) {
     reason = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
     return false;
   }
   // The size is a first guess; the loader reads no more than the largest meaningful song.

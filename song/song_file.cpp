@@ -1,7 +1,6 @@
 // The .mrv song file: "Mrv-01", a 108-byte little-endian header, then per track with events
 // five parallel arrays (pos, key, length, volume, pan) in list order.
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "song/playback_guard.h"
+#include "song/regular_file.h"
 #include "song/safe_file.h"
 #include "song/song.h"
 #include "song/song_file_format.h"
@@ -50,16 +50,17 @@ bool ReplaceFileContents(const std::string& path, const std::vector<uint8_t>& by
   return CommitSafeFile(f);  // replaces the file only if the write succeeded
 }
 
-// Reads at most `limit` bytes of `path`. False when the file cannot be opened or read.
+// Reads at most `limit` bytes of `path`. False when it is not a regular file (a named pipe
+// would block the program, a device might never end) or cannot be opened or read.
 bool ReadFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  int fd = -1;
+  if (OpenRegularFile(path, fd) != OpenForReading::OPENED) return false;
   struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) {
     ::close(fd);
     return false;
   }
-  // The size is only a first guess: the file may be a pipe or change while we read it.
+  // The size is only a first guess: the file may change while we read it.
   size_t capacity = info.st_size > 0 ? size_t(info.st_size) + 1 : 4096;
   out.resize(capacity < limit ? capacity : limit);
   size_t got = 0;

@@ -1,12 +1,14 @@
 // The .mrv song file: exact bytes, round trips, every refusal of the loader, and saves that
 // never destroy the previous file.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
+#include <thread>
 
 #include "song/safe_file.h"
 #include "song/song.h"
@@ -265,6 +269,30 @@ TEST_F(SongFileTest, AFileThatCannotBeReadShowsTheAccessMessage) {
     EXPECT_EQ(calls,
               std::vector<std::string>{"message Error (Load): ファイルにアクセスできません"});
   }
+}
+
+// A named pipe where the song was (swapped in after the program checked the name) is refused
+// at once with the access message, not waited on for a writer that never comes. The load runs
+// beside a watchdog: should it block, the test fails and then opens the pipe's other end,
+// which lets the load return.
+TEST_F(SongFileTest, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+  const fs::path pipe = dir / "pipe.mrv";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  song.song_path = pipe.string();
+  const SongSnapshot before(song);
+  std::promise<int> loaded;
+  std::future<int> result = loaded.get_future();
+  std::thread load([&] { loaded.set_value(song.Load()); });
+  const bool returned = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "Song::Load waits on a named pipe";
+  if (!returned) {
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  load.join();
+  EXPECT_EQ(result.get(), 0);
+  EXPECT_EQ(calls, std::vector<std::string>{"message Error (Load): ファイルにアクセスできません"});
+  EXPECT_TRUE(SongSnapshot(song) == before);
 }
 
 TEST_F(SongFileTest, SaveIntoAMissingFolderOrOntoAFolderFailsWithTheAccessMessage) {
