@@ -6,9 +6,13 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -22,6 +26,74 @@ constexpr int TITLE_BAR_ALLOWANCE = 24;
 constexpr int BORDER_ALLOWANCE = 1;
 // A panel keeps this much of its owner's client area free between itself and the edges.
 constexpr int PANEL_MARGIN = 4;
+// A window keeps this much room between its controls and its edges.
+constexpr int EDGE_ROOM = 4;
+// A group box's title: clear of the frame line on each side by this much.
+constexpr int TITLE_PADDING = 1;
+// The narrowest a list entry is condensed to, in per cent of its width, so that it shows whole.
+constexpr int NARROWEST_STRETCH = 70;
+
+// How far a group box's title stands in from its frame's left corner: the length of top line
+// that shows before the title, and that a group leaves after it too.
+int TitleInset(const QFontMetrics& fm) {
+  return std::max(1, fm.averageCharWidth() / 2);
+}
+
+// The width a group box needs so that its title stands on the top line with as much of the line
+// showing after it as before it. The style keeps a space's width clear after a title besides
+// the padding.
+int GroupWidthForTitle(const QFontMetrics& fm, const QString& title) {
+  if (title.isEmpty()) return 0;
+  return 2 * TitleInset(fm) + 2 * TITLE_PADDING + fm.horizontalAdvance(title + QLatin1Char(' '));
+}
+
+// The width of text a row of `list` shows: the list less its frame, its scroll bar when that is
+// always there, and the margins the style keeps around a row's text.
+int ListTextRoom(QListWidget* list) {
+  list->ensurePolished();
+  QStyle* style = list->style();
+  int room = list->width() - 2 * list->frameWidth();
+  if (list->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+    room -= style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list->verticalScrollBar());
+  return room - 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+}
+
+// An entry wider than its list's rows is drawn condensed (down to 70 %) rather than cut short
+// with an ellipsis, as the edit boxes' numbers are: "HiHatClose" in a wave chooser.
+void FitListEntry(QListWidget* list, QListWidgetItem* item) {
+  const int room = ListTextRoom(list);
+  // In fractions of a px: the row elides a text that is a fraction wider than its room.
+  auto width = [&](const QFont& f) { return QFontMetricsF(f).horizontalAdvance(item->text()); };
+  QFont font = list->font();
+  int stretch = 100;
+  if (width(font) > room && room > 0) {
+    stretch = std::max(NARROWEST_STRETCH, int(room * 100 / width(font)));
+    for (;; --stretch) {
+      font.setStretch(stretch);
+      if (stretch <= NARROWEST_STRETCH || width(font) <= room) break;
+    }
+  }
+  const QVariant now = item->data(Qt::FontRole);
+  if (stretch == 100) {
+    if (now.isValid()) item->setData(Qt::FontRole, QVariant());
+  } else if (!now.isValid() || now.value<QFont>() != font) {
+    item->setFont(font);
+  }
+}
+
+void FitListEntries(QListWidget* list) {
+  QAbstractItemModel* model = list->model();
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, list,
+                   [list](const QModelIndex&, int first, int last) {
+                     for (int row = first; row <= last; ++row)
+                       FitListEntry(list, list->item(row));
+                   });
+  QObject::connect(model, &QAbstractItemModel::dataChanged, list,
+                   [list](const QModelIndex& from, const QModelIndex& to) {
+                     for (int row = from.row(); row <= to.row(); ++row)
+                       if (QListWidgetItem* item = list->item(row)) FitListEntry(list, item);
+                   });
+}
 
 // The room inside `client`, in screen coordinates, that a panel's whole window stays in.
 QRect PanelRoom(const QWidget* client) {
@@ -110,30 +182,40 @@ QString DialogStyleSheet(const QFont& font) {
              "QPushButton { padding: 0px; min-width: 0px; }"
              "QGroupBox { border: 1px solid palette(mid); margin-top: %1px; }"
              "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-             " left: %2px; padding: 0px 1px; }")
+             " left: %2px; padding: 0px %3px; }")
       .arg(fm.height() / 2)
-      .arg(std::max(1, fm.averageCharWidth() / 2));
+      .arg(TitleInset(fm))
+      .arg(TITLE_PADDING);
 }
 
 void LayOutDialog(QWidget* dialog, const DialogTemplate& tpl,
                   const std::vector<QWidget*>& controls) {
   const DialogUnits u = UnitsFor(dialog->font());
   const QFontMetrics fm(dialog->font());
-  const int width = u.X(tpl.width);
-  const int wanted = std::max(width, CaptionRoom(dialog));
-  // A window widened for its caption keeps its controls in the middle.
-  const int shift = (wanted - width) / 2;
+  std::vector<QRect> places;
+  int width = u.X(tpl.width);
   for (size_t i = 0; i < controls.size() && i < tpl.controls.size(); ++i) {
     const ControlTemplate& c = tpl.controls[i];
-    QRect r = u.Rect(c.x, c.y, c.width, c.height).translated(shift, 0);
+    QRect r = u.Rect(c.x, c.y, c.width, c.height);
     if (c.kind == ControlKind::STATIC_TEXT) {
       // A static text may run past its box rather than lose its last letters or the foot of
       // its line.
       r.setWidth(std::max(r.width(), controls[i]->sizeHint().width()));
       r.setHeight(std::max(r.height(), fm.height()));
     }
-    controls[i]->setGeometry(r);
+    if (auto* group = qobject_cast<QGroupBox*>(controls[i])) {
+      // A title longer than its frame widens the group to the right, not over its line.
+      r.setWidth(std::max(r.width(), GroupWidthForTitle(fm, group->title())));
+      width = std::max(width, r.right() + 1 + EDGE_ROOM);
+    }
+    if (auto* list = qobject_cast<QListWidget*>(controls[i])) FitListEntries(list);
+    places.push_back(r);
   }
+  const int wanted = std::max(width, CaptionRoom(dialog));
+  // A window widened for its caption keeps its controls in the middle.
+  const int shift = (wanted - width) / 2;
+  for (size_t i = 0; i < places.size(); ++i)
+    controls[i]->setGeometry(places[i].translated(shift, 0));
   // A group box only frames its neighbours: keep it beneath them.
   for (size_t i = 0; i < controls.size() && i < tpl.controls.size(); ++i) {
     if (tpl.controls[i].kind == ControlKind::GROUP_BOX) controls[i]->lower();

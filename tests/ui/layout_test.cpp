@@ -1,11 +1,13 @@
 // The layout of every panel and dialog as built with the Japanese dialog font: texts fit their
-// controls, controls keep clear of each other and of the window's edges, group boxes frame what
-// they hold, and the two panels sit inside the editor above its scroll bar.
+// controls (every list entry the dialogs fill too), controls keep clear of each other and of
+// the window's edges, group boxes frame what they hold, and the two panels sit inside the
+// editor above its scroll bar. ui_scaled_test runs it again on a screen of scale 2.
 
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,11 +17,14 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/settings_dialog.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/window_system.h"
 #include "resources/templates.h"
+#include "sound/drum_voice.h"
 
 namespace {
 
@@ -32,6 +37,8 @@ constexpr int EDGE_MARGIN = 4;
 // openbox theme here uses 20 px and 1 px).
 constexpr int TITLE_BAR = 24;
 constexpr int BORDER = 1;
+// A group's top line shows at least this much on each side of its title.
+constexpr int TITLE_LINE_SHOWN = 3;
 
 std::string Name(const QWidget* w) {
   QString text;
@@ -68,6 +75,23 @@ QRect GroupFrame(const QGroupBox* g) {
 QRect GroupTitle(const QGroupBox* g) {
   const QStyleOptionGroupBox opt = GroupOption(g);
   return g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+}
+
+// How many px of a group box's top line show left and right of its title, as it is drawn.
+std::pair<int, int> TopLineShown(QGroupBox* g) {
+  const QImage picture = g->grab().toImage();
+  const qreal scale = picture.devicePixelRatio();
+  const QRect frame = GroupFrame(g), title = GroupTitle(g);
+  auto device = [scale](int px) { return int(px * scale); };
+  // The colour of the frame's lines, from the middle of its left line.
+  const QRgb line = picture.pixel(device(frame.left()), device(frame.center().y()));
+  auto shown = [&](int from, int to) {  // logical px from..to-1 of the top line
+    int count = 0;
+    for (int x = device(from); x < device(to); ++x)
+      count += picture.pixel(x, device(frame.top())) == line;
+    return int(count / scale);
+  };
+  return {shown(frame.left(), title.left()), shown(title.right() + 1, frame.right() + 1)};
 }
 
 // Where a static text's letters are drawn within its parent: from the label's top left, one
@@ -127,6 +151,12 @@ std::vector<std::string> LayoutFaults(QWidget* dialog) {
           title.top() > frame.top() || title.bottom() < frame.top())
         fault(Name(w) + " title " + Where(title) + " is not on its frame's top line " +
               Where(frame));
+      // As drawn: the top line shows on both sides of the title.
+      const auto [left, right] = TopLineShown(g);
+      if (left < TITLE_LINE_SHOWN || right < TITLE_LINE_SHOWN)
+        fault(Name(w) + " top line shows " + std::to_string(left) + " px left and " +
+              std::to_string(right) + " px right of the title, not " +
+              std::to_string(TITLE_LINE_SHOWN));
     }
     const QRect inside =
         dialog->rect().adjusted(EDGE_MARGIN, EDGE_MARGIN, -EDGE_MARGIN, -EDGE_MARGIN);
@@ -221,6 +251,47 @@ TEST(Layout, ListsShowWholeRows) {
       const int view = l->height() - 2 * l->frameWidth();
       EXPECT_GE(row, l->fontMetrics().height() + 2) << tpl->name << " " << c.id;
       EXPECT_EQ(view % row, 0) << tpl->name << " " << c.id << ": rows of " << row << " in " << view;
+    }
+    DestroyDialog(d);
+  }
+}
+
+// Every entry the dialogs put in a list: the grid choices, the waves and the drum samples.
+std::vector<QString> ListEntries() {
+  std::vector<QString> entries;
+  for (const GridChoice& g : grid_choices)
+    entries.push_back(QString::fromUtf8(g.label));
+  for (int i = 0; i < 100; ++i)
+    entries.push_back(QStringLiteral("Wave-%1").arg(i, 2, 10, QLatin1Char('0')));
+  for (const char* name : drum_names)
+    entries.push_back(QString::fromUtf8(name));
+  return entries;
+}
+
+// Every entry shows whole in every list, in the font its row is drawn with (condensed where
+// needed), between the text margins the style leaves in a row, to the fraction of a px a row
+// lays its text out in: "HiHatClose" is not "HiHatCl...".
+TEST(Layout, EveryListEntryShowsWhole) {
+  for (const DialogTemplate* tpl : AllDialogTemplates()) {
+    WindowHandle d = CreateModelessDialog(*tpl, nullptr, nullptr);
+    d->show();
+    for (const ControlTemplate& c : tpl->controls) {
+      if (c.kind != ControlKind::LIST_BOX) continue;
+      for (const QString& text : ListEntries())
+        ListAddString(d, c.id, text.toStdString());
+      auto* l = qobject_cast<QListWidget*>(DialogItem(d, c.id));
+      ASSERT_NE(l, nullptr);
+      const int margin = l->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, l) + 1;
+      for (int row = 0; row < l->count(); ++row) {
+        const QListWidgetItem* item = l->item(row);
+        const QFont font =
+            item->data(Qt::FontRole).isValid() ? item->font().resolve(l->font()) : l->font();
+        const int room = l->visualItemRect(item).width() - 2 * margin;
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(item->text()), room)
+            << tpl->name << " " << c.id << " cuts \"" << item->text().toStdString() << "\"";
+        const int stretch = font.stretch() == QFont::AnyStretch ? 100 : font.stretch();
+        EXPECT_GE(stretch, 70) << tpl->name << " condenses " << item->text().toStdString();
+      }
     }
     DestroyDialog(d);
   }
