@@ -216,6 +216,33 @@ TEST(Layout, EveryTemplateHoldsWithTheDialogFont) {
   }
 }
 
+// In every template the widget under the centre of each control is that control (or a part of
+// it, such as a list's viewport), so a click on it reaches it: no group box or neighbour lies
+// over it. At a group box's own centre lies the group or one of the controls it frames.
+TEST(Layout, EachControlIsWhatLiesUnderItsCentre) {
+  for (const DialogTemplate* tpl : AllDialogTemplates()) {
+    WindowHandle d = CreateModelessDialog(*tpl, nullptr, nullptr);
+    d->show();
+    const std::vector<QWidget*> controls = Controls(d);
+    ASSERT_EQ(controls.size(), tpl->controls.size()) << tpl->name;
+    for (QWidget* w : controls) {
+      const QPoint centre = w->geometry().center();
+      QWidget* hit = d->childAt(centre);
+      while (hit && hit->parentWidget() != d)
+        hit = hit->parentWidget();  // the control that holds the part hit
+      if (qobject_cast<QGroupBox*>(w)) {
+        EXPECT_TRUE(hit == w || (hit && w->geometry().contains(hit->geometry())))
+            << tpl->name << ": " << (hit ? Name(hit) : "nothing") << " lies over the centre of "
+            << Name(w);
+        continue;
+      }
+      EXPECT_EQ(hit, w) << tpl->name << ": " << (hit ? Name(hit) : "nothing")
+                        << " lies over the centre of " << Name(w) << " " << Where(w->geometry());
+    }
+    DestroyDialog(d);
+  }
+}
+
 // A number box shows a whole number at the font's full width: every box a "0", and the track
 // panel's Wait box the song's first wait.
 TEST(Layout, NumberBoxesShowTheirNumbersWhole) {
