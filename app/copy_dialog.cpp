@@ -34,9 +34,7 @@ void RunCopy(WindowHandle dialog) {
   const long dest_track = ReadRangeField(dialog, COPY_DEST_TRACK_ID);
   if (!IsTrackNumber(dest_track)) return RefuseCopy(dialog, MSG_COPY_TO_TRACK);
 
-  SongSettings s;
-  the_song.GetSettings(s);
-  const long steps_per_measure = s.beats_per_bar * s.steps_per_beat;
+  const long steps_per_measure = the_song.StepsPerMeasure();
   // The "Beat" fields are steps within the measure.
   const long from_step = ReadRangeField(dialog, COPY_FROM_STEP_ID);
   if (from_step >= steps_per_measure) return RefuseCopy(dialog, MSG_COPY_FROM_STEP);

@@ -17,19 +17,13 @@ void RunDelete(WindowHandle dialog) {
     ShowMessage(dialog, MSG_DELETE_TRACK_WRONG, CAPTION_DELETE);
     return;
   }
-  SongSettings s;
-  the_song.GetSettings(s);
-  const long steps_per_measure = s.beats_per_bar * s.steps_per_beat;
   const long from = ReadRangeField(dialog, DELETE_FROM_ID);
   const long to = ReadRangeField(dialog, DELETE_TO_ID);
   if (from >= to) {
     ShowMessage(dialog, MSG_RANGE_WRONG, CAPTION_DELETE);
     return;
   }
-  const RangeSpec range = {static_cast<int8_t>(track),
-                           static_cast<int32_t>(from * steps_per_measure),
-                           static_cast<int32_t>(to * steps_per_measure - 1)};
-  the_song.DeleteRange(range);
+  the_song.DeleteRange(MeasureRange(track, from, to));
   RedrawEditingArea();
 }
 

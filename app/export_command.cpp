@@ -54,11 +54,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
-bool NameExists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
-}
-
 // The export between closing the sound output and opening it again. The play position and the
 // read-out are left as they were.
 ExportResult RunExport(const std::string& path, int passes) {

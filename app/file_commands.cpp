@@ -10,8 +10,10 @@
 #include "app/shell.h"
 #include "app/shell_texts.h"
 #include "app/wiring.h"
+#include "player/play_state.h"
 #include "resources/templates.h"
 #include "song/song.h"
+#include "view/scroll.h"
 
 namespace {
 
@@ -34,13 +36,12 @@ bool CanOpenForReading(const std::string& path) {
   return true;
 }
 
-// Anything under that name, readable or not, is asked about before it is replaced.
+}  // namespace
+
 bool NameExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
 }
-
-}  // namespace
 
 std::string CreateFileQuestion(std::string_view path) {
   return std::filesystem::path(path).filename().string() + MSG_CREATE_FILE;
@@ -49,27 +50,26 @@ std::string CreateFileQuestion(std::string_view path) {
 int ChooseSaveFile(WindowHandle owner, const char* title) {
   if (!ChooseFileName(PromptKind::SAVE_FILE, owner, title, SongFileFilters(), SONG_SUFFIX,
                       the_song.song_path, CreateFileQuestion))
-    return 1;
-  return NameExists(the_song.song_path) ? 2 : 3;
+    return FILE_CANCELLED;
+  return NameExists(the_song.song_path) ? FILE_EXISTS : FILE_READY;
 }
 
 int ChooseOpenFile(WindowHandle owner, const char* title) {
   if (!ChooseFileName(PromptKind::OPEN_FILE, owner, title, SongFileFilters(), SONG_SUFFIX,
                       the_song.song_path, CreateFileQuestion))
-    return 1;
-  if (CanOpenForReading(the_song.song_path)) return 3;
+    return FILE_CANCELLED;
+  if (CanOpenForReading(the_song.song_path)) return FILE_READY;
   ShowMessage(owner, MSG_FILE_ACCESS, "");
-  return 1;
+  return FILE_CANCELLED;
 }
 
 void CommandNew() {
   the_song.song_path = DEFAULT_SONG_PATH;
   the_song.InitDefaults();
-  SeekSequencerStart();
-  ScrollViewToStart();
+  SeekPlayPosition(the_song, 0);
+  ScrollSetMeasure(0);
   RedrawEditingArea();
-  SetItemText(player_panel, PLAYER_MEASURE_ID, "0");
-  SetItemText(player_panel, PLAYER_STEP_ID, "0");
+  ShowPlayPosition(0, 0);
   // The new song edits track 0; say so rather than keep naming the old track.
   ShowEditedTrack();
   ShowMessage(main_window, MSG_INITIALISED, CAPTION_MESSAGE);
@@ -79,7 +79,7 @@ void CommandNew() {
 // otherwise replace it with the song that is still in the editor.
 void CommandOpen() {
   const std::string previous = the_song.song_path;
-  if (ChooseOpenFile(main_window, TITLE_OPEN) != 3) {
+  if (ChooseOpenFile(main_window, TITLE_OPEN) != FILE_READY) {
     the_song.song_path = previous;
     return;
   }
@@ -109,8 +109,8 @@ void CommandSave() {
 void CommandSaveAs() {
   const std::string previous = the_song.song_path;
   const int r = ChooseSaveFile(main_window, TITLE_SAVE_AS);
-  if (r == 1) return;
-  if (r == 2 && !AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME)) {
+  if (r == FILE_CANCELLED) return;
+  if (r == FILE_EXISTS && !AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME)) {
     the_song.song_path = previous;
     return;
   }

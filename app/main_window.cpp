@@ -12,6 +12,10 @@
 #include "resources/art.h"
 #include "resources/templates.h"
 #include "song/song.h"
+#include "view/bitmaps.h"
+#include "view/mouse_edit.h"
+#include "view/redraw.h"
+#include "view/scroll.h"
 
 WindowHandle main_window = nullptr;
 WindowHandle player_panel = nullptr;
@@ -31,13 +35,13 @@ const ShellCommand SHELL_COMMANDS[] = {
 
 FrameEvents MainWindowEvents() {
   FrameEvents e;
-  e.paint = PresentEditor;
+  e.paint = PresentBackBuffer;
   e.close = MainWindowClose;
   e.destroy = MainWindowDestroy;
-  e.hscroll = EditorHScroll;
-  e.vscroll = EditorVScroll;
-  e.left_button = EditorLeftClick;
-  e.right_button = EditorRightClick;
+  e.hscroll = OnHScroll;
+  e.vscroll = OnVScroll;
+  e.left_button = OnLeftClick;
+  e.right_button = OnRightClick;
   e.command = MainWindowCommand;
   return e;
 }
@@ -67,12 +71,11 @@ int StartMurvane() {
 
   CreateViewSurfaces();
   StartSound();
-  StartScrollState();
+  ScrollInit();
   CreatePanels();
   ConnectPlayerReadout();
   the_song.InitDefaults();
-  RedrawEditorView();
-  ShowWindow(main_window);
+  RedrawEditor();
   InvalidateRect(main_window, 0, 0, CLIENT_WIDTH, CLIENT_HEIGHT);
   return 1;
 }
@@ -150,6 +153,6 @@ void EnableBothPanels(bool enable) {
 }
 
 void RedrawEditingArea() {
-  RedrawEditorView();
+  RedrawEditor();
   InvalidateRect(main_window, EDITING_AREA_LEFT, 0, CLIENT_WIDTH, CLIENT_HEIGHT);
 }

@@ -4,6 +4,7 @@
 
 #include "app/screens.h"
 #include "app/shell.h"
+#include "app/wiring.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "player/play_timer.h"
@@ -22,9 +23,11 @@ void EnableMenu(bool enable) {
     EnableMenuPosition(main_window, p, enable);
 }
 
-void ShowStart(WindowHandle panel) {
-  SetItemNumber(panel, PLAYER_MEASURE_ID, 0);
-  SetItemNumber(panel, PLAYER_STEP_ID, 0);
+// The read-out of that panel: a new panel is given its first read-out before it is the
+// player panel.
+void WriteReadout(WindowHandle panel, int measure, int step) {
+  SetItemNumber(panel, PLAYER_MEASURE_ID, measure);
+  SetItemNumber(panel, PLAYER_STEP_ID, step);
 }
 
 void Play() {
@@ -32,38 +35,38 @@ void Play() {
   EnableMenu(false);
   // Always from the first step of the measure at the editor's left edge, not from where the
   // last playback stopped.
-  const int measure = ScrollGet().measure;
-  SongSettings settings;
-  the_song.GetSettings(settings);
-  SeekPlayPosition(the_song, measure * settings.beats_per_bar * settings.steps_per_beat);
+  SeekPlayPosition(the_song, ScrollGet().measure * the_song.StepsPerMeasure());
   play_state.playing = 1;
   BeginTimerResolution();
-  StartPlayTimer(settings.wait_ms);
+  StartPlayTimer(the_song.wait_ms);
 }
 
 void Stop() {
   if (!play_state.playing) return;
   EnableMenu(true);
-  // When it returns no step runs and none will start, so no note can begin after the release.
-  StopPlayTimer();
-  ReleaseMelodyVoices();  // drum samples play out
+  // No note can begin after the release (drum samples play out).
+  StopSequencer();
   play_state.playing = 0;
 }
 
 void Rewind(WindowHandle panel) {
   if (play_state.playing) return;
-  ShowStart(panel);
+  WriteReadout(panel, 0, 0);
   ScrollSetMeasure(0);
   SeekPlayPosition(the_song, 0);
 }
 
 }  // namespace
 
+void ShowPlayPosition(int measure, int step) {
+  WriteReadout(player_panel, measure, step);
+}
+
 int PlayerPanelProc(WindowHandle panel, int event, int id, int) {
   if (event == DLG_INIT) {
     play_state.playing = 0;  // a new panel starts idle
     SeekPlayPosition(the_song, 0);
-    ShowStart(panel);
+    WriteReadout(panel, 0, 0);
     return 1;
   }
   if (event != DLG_COMMAND) return 0;

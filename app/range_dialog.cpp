@@ -14,6 +14,12 @@ bool IsTrackNumber(long track) {
   return track >= 0 && track < TRACK_COUNT;
 }
 
+RangeSpec MeasureRange(long track, long from, long to) {
+  const long steps_per_measure = the_song.StepsPerMeasure();
+  return {static_cast<int8_t>(track), static_cast<int32_t>(from * steps_per_measure),
+          static_cast<int32_t>(to * steps_per_measure - 1)};
+}
+
 int RangeDialogEvent(WindowHandle dialog, int event, int id, void (*fill)(WindowHandle dialog),
                      const std::function<void(WindowHandle dialog)>& go) {
   if (event == DLG_INIT) {
@@ -48,25 +54,22 @@ void FillShiftDialog(WindowHandle dialog) {
 // "Go!": checks the fields, shifts the range (measure "From" up to, not including, measure
 // "To") and reports. The amount keeps its low eight bits, so 300 shifts by 44.
 void RunShift(const ShiftDialogKind& kind, WindowHandle dialog) {
-  const uint8_t direction = IsRadioChecked(dialog, SHIFT_ADD_ID) ? 0 : 1;
+  const uint8_t direction =
+      IsRadioChecked(dialog, SHIFT_ADD_ID) ? SHIFT_DIRECTION_ADD : SHIFT_DIRECTION_SUBTRACT;
   const long track = ReadRangeField(dialog, SHIFT_TRACK_ID);
   if (!IsTrackNumber(track)) {
     ShowMessage(dialog, MSG_SHIFT_TRACK_WRONG, kind.error_caption);
     return;
   }
-  SongSettings s;
-  the_song.GetSettings(s);
-  const long steps_per_measure = s.beats_per_bar * s.steps_per_beat;
-  const long from_pos = ReadRangeField(dialog, SHIFT_FROM_ID) * steps_per_measure;
-  const long to_pos = ReadRangeField(dialog, SHIFT_TO_ID) * steps_per_measure - 1;
+  const RangeSpec range = MeasureRange(track, ReadRangeField(dialog, SHIFT_FROM_ID),
+                                       ReadRangeField(dialog, SHIFT_TO_ID));
   const auto amount = static_cast<uint8_t>(ReadRangeField(dialog, SHIFT_AMOUNT_ID));
-  if (from_pos >= to_pos) {
+  if (range.from_pos >= range.to_pos) {
     ShowMessage(dialog, MSG_RANGE_WRONG, kind.error_caption);
     return;
   }
   ShiftSpec spec;
-  spec.range = {static_cast<int8_t>(track), static_cast<int32_t>(from_pos),
-                static_cast<int32_t>(to_pos)};
+  spec.range = range;
   spec.amount = amount;
   spec.direction = direction;
   (the_song.*kind.shift)(spec);

@@ -3,6 +3,7 @@
 // player panel is disabled while one is open; the track panel stays usable), and the one
 // algorithm of the three shift dialogs (pan, key, volume).
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/ui/window_system.h"
@@ -14,6 +15,12 @@ constexpr int RANGE_FIELD_LIMIT = 4;
 // A field read like atol from its first three characters.
 long ReadRangeField(WindowHandle dialog, int id);
 bool IsTrackNumber(long track);
+// The steps of `track` from the start of measure `from` up to, not including, measure `to`.
+RangeSpec MeasureRange(long track, long from, long to);
+
+// The shift dialogs' directions, as ShiftSpec::direction takes them.
+constexpr uint8_t SHIFT_DIRECTION_ADD = 0;       // "↑"
+constexpr uint8_t SHIFT_DIRECTION_SUBTRACT = 1;  // "↓"
 
 // The procedure the five share: on opening `fill` writes the fields and the player panel is
 // disabled; "Go!" (and Enter) runs `go` and the dialog stays open; "Exit!" (and Esc) ends it

@@ -27,8 +27,6 @@ void CloseSettingsDialog(WindowHandle dialog) {
   EnableBothPanels(true);
 }
 
-}  // namespace
-
 void FillSettingsDialog(WindowHandle dialog) {
   SongSettings s;
   the_song.GetSettings(s);
@@ -48,7 +46,7 @@ void FillSettingsDialog(WindowHandle dialog) {
   ListSetSelection(dialog, SETTINGS_GRID_LIST_ID, selected);
 
   // A damaged song may have no steps per measure; its loop then shows as measure 0.
-  const int32_t steps_per_measure = s.beats_per_bar * s.steps_per_beat;
+  const int32_t steps_per_measure = the_song.StepsPerMeasure();
   SetItemNumber(dialog, SETTINGS_LOOP_START_ID,
                 steps_per_measure ? s.loop_start / steps_per_measure : 0);
   SetItemNumber(dialog, SETTINGS_LOOP_END_ID,
@@ -101,6 +99,8 @@ int ReadFreqFields(WindowHandle dialog, SongSettings& s) {
   }
   return 1;
 }
+
+}  // namespace
 
 int SettingsDialogProc(WindowHandle dialog, int event, int id, int) {
   if (event == DLG_INIT) {

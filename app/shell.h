@@ -20,6 +20,8 @@ constexpr int EDITING_AREA_LEFT = 64;
 
 // The track panel shows the song's edited track (its number, its button held down).
 void ShowEditedTrack();
+// The player panel's read-out: the play position as measure and step within the measure.
+void ShowPlayPosition(int measure, int step);
 
 // Enables or disables both panels (the note-usage and memo dialogs disable them while open).
 void EnableBothPanels(bool enable);
@@ -47,12 +49,19 @@ void ReleaseResources();
 // Redraws the editor and invalidates the editing area.
 void RedrawEditingArea();
 
-// File dialogs: 1 cancelled (or, for open, unreadable), 2 the name exists, 3 it does not
-// (open: it is a regular file that can be read). The chosen path is in the song's `song_path`.
+// What the file dialogs give. The chosen path is in the song's `song_path`.
+enum FileChoice : int {
+  FILE_CANCELLED = 1,  // cancelled (or, for open, unreadable)
+  FILE_EXISTS = 2,     // save: the name exists, so it is asked about before it is replaced
+  FILE_READY = 3,      // save: the name is new; open: a regular file that can be read
+};
 int ChooseSaveFile(WindowHandle owner, const char* title);
 int ChooseOpenFile(WindowHandle owner, const char* title);
 // The question both ask about a song file name that does not exist yet.
 std::string CreateFileQuestion(std::string_view path);
+// Whether anything is under that name, readable or not: it is asked about before it is
+// replaced.
+bool NameExists(const std::string& path);
 
 void CommandNew();
 void CommandOpen();

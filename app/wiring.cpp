@@ -1,12 +1,11 @@
 // The one place where the shell meets the song model, the sound engine, the sequencer and the
-// view. Steps whose layer is not part of the program yet do nothing.
+// view: the song's hooks, the start-up and shut-down steps, and the sequencer's read-out.
 
 #include "app/wiring.h"
 
 #include <cstdio>
 #include <string>
 
-#include "app/screens.h"
 #include "app/shell.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
@@ -24,8 +23,6 @@
 #include "sound/wave_table.h"
 #include "view/bitmaps.h"
 #include "view/grid_strips.h"
-#include "view/mouse_edit.h"
-#include "view/redraw.h"
 #include "view/scroll.h"
 #include "view/view_windows.h"
 
@@ -33,10 +30,6 @@ namespace {
 
 // How often the GUI takes the sequencer's read-out records.
 constexpr int READOUT_INTERVAL_MS = 10;
-void ShowPlayPosition(int measure, int step) {
-  SetItemNumber(player_panel, PLAYER_MEASURE_ID, measure);
-  SetItemNumber(player_panel, PLAYER_STEP_ID, step);
-}
 
 }  // namespace
 
@@ -84,34 +77,6 @@ void StartSound() {
                  WAVE_FILE_NAME, looked_in.c_str());
 }
 
-void StartScrollState() {
-  ScrollInit();
-}
-
-void RedrawEditorView() {
-  RedrawEditor();
-}
-
-void PresentEditor(QPainter& painter) {
-  PresentBackBuffer(painter);
-}
-
-void EditorLeftClick() {
-  OnLeftClick();
-}
-
-void EditorRightClick() {
-  OnRightClick();
-}
-
-void EditorHScroll(int action, int position) {
-  OnHScroll(action, position);
-}
-
-void EditorVScroll(int action, int position) {
-  OnVScroll(action, position);
-}
-
 void ConnectPlayerReadout() {
   // The sequencer hands each step's position over from the audio thread; the GUI takes each
   // one once its step is heard (the output's latency after it was rendered), writes the
@@ -127,14 +92,6 @@ void StopSequencer() {
   StopPlayTimer();
   // No note is left held: each melody voice ends its current pass.
   ReleaseMelodyVoices();
-}
-
-void SeekSequencerStart() {
-  SeekPlayPosition(the_song, 0);
-}
-
-void ScrollViewToStart() {
-  ScrollSetMeasure(0);
 }
 
 void ShutDownSound() {

@@ -1,34 +1,22 @@
 #pragma once
-// Every connection between the shell and the other layers (song hooks, sound, sequencer, view,
-// panels and dialog procedures) is made in wiring.cpp, one function per step, so that the
-// whole program is put together in one place.
+// The connections between the shell and the other layers (song hooks, sound, sequencer,
+// view) are made in wiring.cpp, one function per step, so that the program is put together in
+// one place; the panels and dialogs are rows of the table of screens (app/screens.h).
 
 #include "platform/ui/window_system.h"
-
-class QPainter;
 
 // Fills the song's hooks: messages, orderly stop, the panels' displays, voices, sequencer, view.
 void ConnectSongHooks();
 
-// Start-up, in this order (the panels, app/screens.h, come between the scroll state and
-// the read-out).
+// Start-up steps, in this order; between them StartMurvane sets up the scroll state
+// (ScrollInit) and makes the panels (CreatePanels).
 void CreateViewSurfaces();    // back buffer and the sprite sheets MUSIC, NOTE, NUMBER, PAN
 void StartSound();            // the sound device and "Wave.dat"
-void StartScrollState();      // scroll ranges and the first view position
 void ConnectPlayerReadout();  // the sequencer's read-out and page turn, taken by a GUI timer
 
-// The editor: redraw into the back buffer, paint, mouse and scroll bars.
-void RedrawEditorView();
-void PresentEditor(QPainter& painter);
-void EditorLeftClick();
-void EditorRightClick();
-void EditorHScroll(int action, int position);
-void EditorVScroll(int action, int position);
-
-// Sequencer and view operations of the commands.
-void StopSequencer();       // returns when no step runs and none will start
-void SeekSequencerStart();  // the play position to step 0
-void ScrollViewToStart();   // the view to measure 0
+// Stops the step clock and releases the melody voices; returns when no step runs and none
+// will start.
+void StopSequencer();
 
 // Shut-down.
 void ShutDownSound();
