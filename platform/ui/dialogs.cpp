@@ -1,4 +1,9 @@
 // Dialogs and panels built from templates, and the calls on their controls by id.
+//
+// Sections, in order: the dialog and edit box widgets (TemplateDialog, FittingLineEdit); building
+// a dialog from its template (BuildControl, BuildDialog); blocking the owner of a modal dialog
+// (ModalDepth, BlockOwner); the dialog font; making, running and ending dialogs; text and number
+// calls by control id; enabling and captions; list boxes; latched buttons; radio buttons.
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "platform/ui/dialog_layout.h"
+#include "platform/ui/modal_depth.h"
 #include "platform/ui/ui_font.h"
 #include "platform/ui/window_system.h"
 
@@ -230,12 +236,19 @@ std::unordered_map<QWidget*, std::vector<QPointer<QWidget>>>& BlockedControls() 
   return blocked;
 }
 
+// The count rides on the owner itself, so it goes with the owner.
+constexpr const char* MODAL_DEPTH_PROPERTY = "murvane_modal_depth";
+
+void SetModalDepth(QWidget* owner, int depth) {
+  owner->setProperty(MODAL_DEPTH_PROPERTY, depth);
+}
+
 void BlockOwner(QWidget* owner, bool block) {
   if (!owner) return;
   auto& blocked = BlockedControls();
   if (block) {
-    int depth = owner->property("modal_depth").toInt();
-    owner->setProperty("modal_depth", depth + 1);
+    const int depth = ModalDepth(owner);
+    SetModalDepth(owner, depth + 1);
     if (depth > 0) return;
     std::vector<QPointer<QWidget>>& list = blocked[owner];
     for (QObject* o : owner->children()) {
@@ -246,8 +259,8 @@ void BlockOwner(QWidget* owner, bool block) {
       }
     }
   } else {
-    int depth = owner->property("modal_depth").toInt() - 1;
-    owner->setProperty("modal_depth", depth > 0 ? depth : 0);
+    const int depth = ModalDepth(owner) - 1;
+    SetModalDepth(owner, depth > 0 ? depth : 0);
     if (depth > 0) return;
     auto it = blocked.find(owner);
     if (it == blocked.end()) return;
@@ -259,6 +272,10 @@ void BlockOwner(QWidget* owner, bool block) {
 }
 
 }  // namespace
+
+int ModalDepth(const QWidget* owner) {
+  return owner ? owner->property(MODAL_DEPTH_PROPERTY).toInt() : 0;
+}
 
 QFont DialogFont(const char* face, int points) {
   // The templates name a Japanese Gothic face; use it, or the first such face this system has.

@@ -1,5 +1,10 @@
 // The fixed-size frame window with menu, canvas and scroll bars; scroll-bar, cursor and
 // invalidation calls.
+//
+// Sections, in order: the canvas cursor; the scroll bar (FrameScrollBar); the canvas (Canvas);
+// the frame window (FrameWindow: menu, canvas and bars, close, keys, wheel); lookups of a
+// handle's parts; the frame calls (create, show, menu, timer, quit); scroll bars, cursor
+// position and invalidation.
 
 #include <QAction>
 #include <QCloseEvent>
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "platform/ui/frame_window.h"
+#include "platform/ui/modal_depth.h"
 
 namespace {
 
@@ -162,7 +168,7 @@ class FrameWindow : public QMainWindow {
   void closeEvent(QCloseEvent* e) override {
     // The window itself stays; what closing means is up to the owner of the events.
     e->ignore();
-    if (property("modal_depth").toInt() > 0) return;  // a modal dialog is open
+    if (ModalDepth(this) > 0) return;  // a modal dialog is open
     if (events_.close) events_.close();
   }
   void keyPressEvent(QKeyEvent* e) override { e->accept(); }  // keys are swallowed

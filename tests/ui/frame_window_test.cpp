@@ -92,6 +92,33 @@ TEST_F(FrameTest, EveryMenuItemDeliversItsIdAndADisabledPositionNone) {
   EXPECT_EQ(TriggerMenuCommand(frame, 40009), 0);
 }
 
+int EndOnOk(WindowHandle dialog, int event, int id, int) {
+  if (event == DLG_COMMAND && id == ID_OK) EndDialog(dialog, 0);
+  return 1;
+}
+
+// Closing the window is refused for as long as any modal dialog it owns runs, nested ones too.
+TEST_F(FrameTest, CloseIsRefusedWhileAModalDialogRuns) {
+  auto closes = [this] { return std::to_string(std::count(log.begin(), log.end(), "close")); };
+  std::vector<std::string> seen;
+  QTimer::singleShot(0, [&] {
+    WindowHandle outer = ActiveModalDialog();
+    QTimer::singleShot(0, [&] {
+      frame->close();
+      seen.push_back("inner:" + closes());
+      SendDialogCommand(ActiveModalDialog(), ID_OK, NOTIFY_CLICKED);
+    });
+    RunModalDialog(DLGMEMO, frame, EndOnOk);
+    frame->close();
+    seen.push_back("outer:" + closes());
+    SendDialogCommand(outer, ID_OK, NOTIFY_CLICKED);
+  });
+  RunModalDialog(DLGMEMO, frame, EndOnOk);
+  EXPECT_EQ(seen, (std::vector<std::string>{"inner:0", "outer:0"}));
+  frame->close();
+  EXPECT_EQ(closes(), "1");
+}
+
 TEST_F(FrameTest, CloseAsksAndTheWindowStays) {
   frame->close();
   EXPECT_EQ(log, std::vector<std::string>{"close"});
