@@ -27,13 +27,13 @@ void OnInterrupt(int) {
   interrupted = 1;
 }
 
-void Fail(const std::string& line) {
-  std::fprintf(stderr, "murvane-render: %s\n", line.c_str());
+void Fail(std::FILE* err, const std::string& line) {
+  std::fprintf(err, "murvane-render: %s\n", line.c_str());
 }
 
-int BadArguments(const std::string& line) {
-  Fail(line);
-  std::fputs(RenderUsage(), stderr);
+int BadArguments(std::FILE* err, const std::string& line) {
+  Fail(err, line);
+  std::fputs(RenderUsage(), err);
   return 2;
 }
 
@@ -100,32 +100,40 @@ double SteadySeconds() {
 
 }  // namespace
 
-int RunRender(int argc, const char* const* argv) {
+RenderConsole ProcessConsole() {
+  return {stderr, ::isatty(STDERR_FILENO) == 1, SteadySeconds};
+}
+
+int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
+  std::FILE* err = console.err;
   RenderArguments args;
   std::string error;
-  if (!ParseRenderArguments(argc, argv, args, error)) return BadArguments(error);
+  if (!ParseRenderArguments(argc, argv, args, error)) return BadArguments(err, error);
   if (args.help) {
     std::fputs(RenderUsage(), stdout);
     return 0;
   }
   if (SameFile(args.song_path, args.output_path))
-    return BadArguments("the output " + Quoted(args.output_path) + " is the song file itself");
+    return BadArguments(err, "the output " + Quoted(args.output_path) + " is the song file itself");
 
   // Without the wave table the melody tracks would be silent.
   if (!LoadWaveTable()) {
-    Fail("no wave table, so nothing was rendered");
+    Fail(err, "no wave table, so nothing was rendered");
     return 1;
   }
   std::string reason;
   if (!LoadSongFile(the_song, args.song_path, reason)) {
-    Fail("cannot load " + Quoted(args.song_path) + ": " + reason);
+    Fail(err, "cannot load " + Quoted(args.song_path) + ": " + reason);
     return 1;
   }
 
   // Ctrl-C ends the render between two pieces, so the temporary file is removed.
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
-  ProgressLine progress(stderr, args.rate, SteadySeconds);
+  interrupted = 0;
+  const auto old_sigint = std::signal(SIGINT, OnInterrupt);
+  const auto old_sigterm = std::signal(SIGTERM, OnInterrupt);
+  ProgressLine progress(
+      err, args.rate, console.clock,
+      console.err_is_terminal ? ProgressStyle::IN_PLACE : ProgressStyle::PLAIN_LINES);
   ExportOptions options;
   options.passes = args.passes;
   options.rate = args.rate;
@@ -136,8 +144,10 @@ int RunRender(int argc, const char* const* argv) {
   const ExportResult result = ExportSongToWav(the_song, args.output_path, options);
   progress.Finish();
   SoundShutdown();
+  std::signal(SIGINT, old_sigint);
+  std::signal(SIGTERM, old_sigterm);
   if (result != ExportResult::OK) {
-    Fail(ExportFailure(result, args));
+    Fail(err, ExportFailure(result, args));
     return 1;
   }
   return 0;

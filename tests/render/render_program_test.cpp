@@ -12,6 +12,7 @@
 #include "player/song_export.h"
 #include "player/song_render.h"
 #include "render/progress_line.h"
+#include "render/render_program.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
 #include "sound/wave_table.h"
@@ -188,30 +189,108 @@ struct FakeClock {
   double now = 0;
 };
 
-std::string ProgressOutput(const std::vector<std::pair<double, uint64_t>>& updates) {
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  FakeClock clock;
-  {
-    ProgressLine line(out, 48000, [&clock] { return clock.now; });
-    for (auto [t, done] : updates) {
-      clock.now = t;
-      line.Update(done, 96000);
-    }
-    line.Finish();
+// A stream in memory, for what the program writes on its error stream.
+class CapturedStream {
+ public:
+  CapturedStream() : file_(open_memstream(&text_, &size_)) {}
+  ~CapturedStream() {
+    if (file_) std::fclose(file_);
+    std::free(text_);
   }
-  std::fclose(out);
-  std::string s(text, size);
-  std::free(text);
-  return s;
+  std::FILE* file() const { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(text_, size_);
+  }
+
+ private:
+  char* text_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* file_;
+};
+
+std::string ProgressOutput(ProgressStyle style,
+                           const std::vector<std::pair<double, uint64_t>>& updates) {
+  CapturedStream out;
+  FakeClock clock;
+  ProgressLine line(
+      out.file(), 48000, [&clock] { return clock.now; }, style);
+  for (auto [t, done] : updates) {
+    clock.now = t;
+    line.Update(done, 96000);
+  }
+  line.Finish();
+  return out.Text();
 }
 
-TEST(RenderProgram, ProgressShowsOnlyForRendersLongerThanASecond) {
-  EXPECT_EQ(ProgressOutput({{0.0, 0}, {0.5, 48000}, {0.99, 96000}}), "");
-  EXPECT_EQ(ProgressOutput({{0.5, 24000}, {1.0, 48000}, {1.1, 60000}, {1.3, 96000}}),
-            "\rmurvane-render: rendering  50% (0:01 of 0:02)"
-            "\rmurvane-render: rendering 100% (0:02 of 0:02)\n");
+// On a terminal one line is rewritten in place; where stderr is a log or a pipe, whole
+// lines come every five seconds, and the end. Either way a render of under a second
+// prints nothing.
+TEST(RenderProgram, ProgressShowsOnlyForRendersLongerThanASecondInPlaceOrAsPlainLines) {
+  const std::vector<std::pair<double, uint64_t>> short_render = {
+      {0.0, 0}, {0.5, 48000}, {0.99, 96000}};
+  const std::vector<std::pair<double, uint64_t>> long_render = {
+      {0.5, 12000}, {1.0, 24000}, {1.1, 30000}, {5.9, 48000}, {6.0, 60000}, {6.1, 96000}};
+  const struct {
+    ProgressStyle style;
+    std::vector<std::pair<double, uint64_t>> updates;
+    std::string output;
+  } cases[] = {
+      {ProgressStyle::IN_PLACE, short_render, ""},
+      {ProgressStyle::PLAIN_LINES, short_render, ""},
+      {ProgressStyle::IN_PLACE, long_render,
+       "\rmurvane-render: rendering  25% (0:00 of 0:02)"
+       "\rmurvane-render: rendering  50% (0:01 of 0:02)"
+       "\rmurvane-render: rendering 100% (0:02 of 0:02)\n"},
+      {ProgressStyle::PLAIN_LINES, long_render,
+       "murvane-render: rendering  25% (0:00 of 0:02)\n"
+       "murvane-render: rendering  62% (0:01 of 0:02)\n"
+       "murvane-render: rendering 100% (0:02 of 0:02)\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ProgressOutput(c.style, c.updates), c.output);
+}
+
+// The program run in this process on a clock that moves a second at every reading, so that
+// every progress report comes long after the delay: --quiet keeps stderr empty all the same,
+// and without it the console decides the form of the progress.
+TEST(RenderProgram, QuietWritesNothingToStderrHoweverLongTheRenderTakes) {
+  ScratchFolder scratch;
+  Song song;
+  MakeDemoSong(song);
+  WriteSongFile(song, scratch / "song.mrv");
+  fs::copy_file(MURVANE_WAVE_FILE, scratch / "Wave.dat");
+  const fs::path old_folder = fs::current_path();
+  fs::current_path(scratch.path());  // where the program finds Wave.dat and the song
+
+  const struct {
+    bool quiet, terminal;
+  } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.quiet ? "quiet" : "not quiet") + (c.terminal ? " terminal" : ""));
+    CapturedStream err;
+    FakeClock clock;
+    int readings = 0;
+    const RenderConsole console{err.file(), c.terminal, [&] {
+                                  ++readings;
+                                  return clock.now += 1.0;
+                                }};
+    std::vector<const char*> argv = {"murvane-render", "song.mrv", "out.wav"};
+    if (c.quiet) argv.push_back("--quiet");
+    EXPECT_EQ(RunRender(int(argv.size()), argv.data(), console), 0);
+    const std::string text = err.Text();
+    if (c.quiet) {
+      EXPECT_EQ(text, "");
+    } else {
+      EXPECT_GT(readings, 5) << "the render reads the clock as it goes";
+      EXPECT_NE(text.find("rendering 100% (0:02 of 0:02)\n"), std::string::npos) << text;
+      EXPECT_EQ(text.find('\r') != std::string::npos, c.terminal) << text;
+    }
+    Wav wav;
+    ASSERT_TRUE(ReadWav(scratch / "out.wav", wav));
+    EXPECT_EQ(wav.Frames(), DemoSteps(1) * DEMO_STEP_FRAMES);
+  }
+  fs::current_path(old_folder);
 }
 
 }  // namespace
