@@ -15,6 +15,7 @@
 #include "player/play_state.h"
 #include "player/play_timer.h"
 #include "player/song_render.h"
+#include "player/wav_file.h"
 #include "song/song.h"
 #include "sound/drum_voice.h"
 #include "sound/melody_voice.h"
@@ -207,6 +208,49 @@ TEST_F(SongExport, AFailedExportLeavesTheFolderAsItWas) {
     c.prepare(song, options);
     EXPECT_EQ(ExportSongToWav(song, (scratch.path() / c.target).string(), options), c.result);
     c.undo();
+    EXPECT_EQ(FolderNames(scratch.path()), names);
+    const std::vector<uint8_t> old = ReadAll(scratch / "old.wav");
+    EXPECT_EQ(std::string(old.begin(), old.end()), "older contents");
+  }
+}
+
+// The steps may fit a WAVE file while the ring-out after them would not: such an export is
+// refused at once, before a file is started, instead of rendering for hours and failing on
+// the disk. At 9000 Hz and 1 ms a step, a step is exactly 9 frames, so the steps can end
+// exactly where the largest file less the longest ring-out ends, or one step later.
+TEST_F(SongExport, TooLongOnlyWithTheRingOutIsRefusedAtOnceAndExactlyAtTheLimitIsNot) {
+  constexpr int RATE = 9000;
+  constexpr uint64_t RING_OUT_FRAMES = EXPORT_RING_OUT_SECONDS * RATE;
+  constexpr uint64_t LIMIT = WAV_MAX_FRAMES - RING_OUT_FRAMES;
+  static_assert(LIMIT % 9 == 0);
+  const struct {
+    int32_t steps;
+    uint64_t stepped_frames;
+    ExportResult result;
+  } cases[] = {
+      {int32_t(LIMIT / 9), LIMIT, ExportResult::CANCELLED},  // accepted: cancelled at once
+      {int32_t(LIMIT / 9 + 1), LIMIT + 9, ExportResult::TOO_LONG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    song.wait_ms = 1;
+    SetLoop(0, c.steps);  // an empty song that plays to its loop end
+    std::ofstream(scratch / "old.wav") << "older contents";
+    const std::vector<std::string> names = FolderNames(scratch.path());
+    std::vector<uint64_t> totals;
+    ExportOptions options;
+    options.rate = RATE;
+    options.progress = [&totals](uint64_t, uint64_t total) {
+      totals.push_back(total);
+      return false;  // a started render stops at its first report
+    };
+    EXPECT_EQ(ExportSongToWav(song, (scratch / "old.wav").string(), options), c.result);
+    ASSERT_EQ(MixRate(), RATE);
+    EXPECT_EQ(FramesForSteps(song, ExportSteps(song, 1)), c.stepped_frames);
+    EXPECT_LT(c.stepped_frames, WAV_MAX_FRAMES) << "the steps alone fit";
+    // Refused: never started. Accepted: started, and reported the whole length first.
+    EXPECT_EQ(totals, c.result == ExportResult::TOO_LONG ? std::vector<uint64_t>{}
+                                                         : std::vector<uint64_t>{LIMIT});
     EXPECT_EQ(FolderNames(scratch.path()), names);
     const std::vector<uint8_t> old = ReadAll(scratch / "old.wav");
     EXPECT_EQ(std::string(old.begin(), old.end()), "older contents");
