@@ -1,10 +1,13 @@
 // The .mrv song file: exact bytes, round trips, every refusal of the loader, and saves that
 // never destroy the previous file.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -413,6 +416,89 @@ TEST_F(SongFileTest, SaveRefusesAFileThatMayNotBeWritten) {
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(save_as_user(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadFile(song.song_path), previous);
+}
+
+// Runs `body` in a child process as an unprivileged user: as uid and gid 65534 when the tests
+// run as root, as the user itself otherwise. Its exit code, or CANNOT_DROP_ROOT when the
+// child could not give up root.
+constexpr int CANNOT_DROP_ROOT = 77;
+constexpr uid_t NOBODY = 65534;
+int ExitCodeAsUser(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 ||
+                             ::setuid(NOBODY) != 0 || ::setuid(0) == 0))
+      std::_Exit(CANNOT_DROP_ROOT);
+    std::_Exit(body());
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A folder the user may enter and write but not list (mode 0300) takes a save, a first one
+// and one over the file that made: the temporary file is made and renamed by name, and the
+// folder's sync, which needs a listable folder, is left out.
+TEST_F(SongFileTest, SaveIntoAFolderThatMayBeWrittenButNotListed) {
+  const fs::path folder = dir / "drop-box";
+  fs::create_directory(folder);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(folder.c_str(), NOBODY, NOBODY), 0);
+  }
+  fs::permissions(folder, fs::perms(0300));
+  song.song_path = (folder / "song.mrv").string();
+  SetList(song, 0, {{0, 1, 1}, {1, 2, 1}});
+  const Bytes expected = EncodeSongFile(song);
+  const int code = ExitCodeAsUser([&] {
+    calls.clear();
+    if (::opendir(folder.c_str()) != nullptr) return 3;  // the folder must not be listable
+    if (song.Save() != 1 || !calls.empty()) return 1;
+    song.wait_ms = 99;
+    return song.Save() == 1 && calls.empty() ? 0 : 2;
+  });
+  if (code == CANNOT_DROP_ROOT) GTEST_SKIP() << "cannot become an unprivileged user here";
+  ASSERT_NE(code, 3) << "the folder can be listed: not the case this test is about";
+  EXPECT_EQ(code, 0) << (code == 1 ? "the first save failed" : "the second save failed");
+  fs::permissions(folder, fs::perms(0700));
+  Bytes saved = ReadFile(folder / "song.mrv");
+  ASSERT_EQ(saved.size(), expected.size());
+  EXPECT_EQ(saved[6], 99);
+  saved[6] = expected[6];
+  EXPECT_EQ(saved, expected);
+  // No temporary file is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// The temporary file's name is taken afresh for each save (".mrv-<pid>-<n>.tmp"). A file
+// left under the next such name (a save killed half-way, in a process that had this pid) is
+// neither used nor removed: the save goes through under another name and leaves it as it was.
+TEST_F(SongFileTest, ASaveGoesAroundAStaleTemporaryFileAndLeavesIt) {
+  static std::vector<std::string> renamed_from;
+  renamed_from.clear();
+  safe_file_calls.rename = [](int from_folder, const char* from, int to_folder, const char* to) {
+    renamed_from.push_back(from);
+    return SystemSafeFileCalls().rename(from_folder, from, to_folder, to);
+  };
+  ASSERT_EQ(song.Save(), 1);
+  ASSERT_EQ(renamed_from.size(), 1u);
+  const std::string prefix = ".mrv-" + std::to_string(::getpid()) + "-";
+  const std::string first = renamed_from[0];
+  ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+  const int n = std::stoi(first.substr(prefix.size()));
+  EXPECT_EQ(first, prefix + std::to_string(n) + ".tmp");
+
+  const fs::path stale = dir / (prefix + std::to_string(n + 1) + ".tmp");
+  WriteBytes(stale, Bytes(40, 0xEE));
+  song.wait_ms = 99;
+  const int result = song.Save();
+  safe_file_calls = SystemSafeFileCalls();
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(calls.empty());
+  ASSERT_EQ(renamed_from.size(), 2u);
+  EXPECT_NE(renamed_from[1], stale.filename().string());
+  EXPECT_EQ(ReadFile(song.song_path)[6], 99);
+  EXPECT_EQ(ReadFile(stale), Bytes(40, 0xEE));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 TEST_F(SongFileTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
