@@ -1,5 +1,6 @@
 #pragma once
-// The texts the song model shows to the user (UTF-8).
+// The texts the song model shows to the user (UTF-8). The shell shows them too (app/file_texts.h
+// includes this header); each screen's own texts are beside its procedure in app/.
 
 inline constexpr const char* MSG_FILE_ACCESS = "ファイルにアクセスできません";
 inline constexpr const char* MSG_FILE_UNUSABLE = "このファイルは使えません";
