@@ -93,6 +93,7 @@ void CloseMurvane() {
 int RunMurvane(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
+  UseJapaneseQtTexts();  // Qt's own dialogs speak the program's language
   if (!StartMurvane()) return 0;
   OpenCommandLineSong(argc, argv);
   // Only for the start-up test: close the window as soon as the loop runs.

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev librtaudio-dev libasound2-dev
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic
+  qt6-translations-l10n
   "$@"
 )
 

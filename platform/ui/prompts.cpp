@@ -1,13 +1,24 @@
 // Message boxes and file dialogs, all through one hook that tests can replace.
 
-#include <QAbstractFileIconProvider>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLibraryInfo>
+#include <QListView>
+#include <QLocale>
 #include <QMessageBox>
+#include <QSplitter>
 #include <QStringList>
+#include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
 
 #include "platform/ui/dialog_layout.h"
 #include "platform/ui/window_system.h"
@@ -41,23 +52,74 @@ int RunMessageBox(const Prompt& p) {
 
 // Icons and type names from the name alone. The stock ones read the start of every file to
 // guess its type, and reading some files never returns (/proc/kmsg, a stalled network
-// mount): the dialog, and the whole program with it, would freeze in that folder.
-class NameOnlyIconProvider : public QAbstractFileIconProvider {
+// mount): the dialog, and the whole program with it, would freeze in that folder. The icons
+// of the two kinds come from the icon theme, or from the style where there is none: a null
+// icon would leave folders and files looking alike, and the dialog's side bar, which scales
+// up every icon it shows, would warn of a null picture at every dialog.
+class NameOnlyIconProvider : public QFileIconProvider {
  public:
   QIcon icon(const QFileInfo& info) const override {
-    return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
+    return QFileIconProvider::icon(info.isDir() ? Folder : File);
   }
   QString type(const QFileInfo& info) const override {
-    if (info.isDir()) return QStringLiteral("Folder");
+    if (info.isDir()) return QStringLiteral("フォルダー");
     const QString suffix = info.suffix();
-    return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
+    return suffix.isEmpty() ? QStringLiteral("ファイル")
+                            : suffix.toUpper() + QStringLiteral(" ファイル");
   }
 };
+
+// The file list's sizes and dates written the Japanese way ("2 バイト", "2026/12/25 0:33"),
+// whatever the user's locale: the file system model writes them in the system's.
+class JapaneseSizesAndDates : public QIdentityProxyModel {
+ public:
+  static constexpr int SIZE_COLUMN = 1;
+  static constexpr int DATE_COLUMN = 3;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    if (index.column() == SIZE_COLUMN && !files->isDir(source))
+      return japanese.formattedDataSize(files->size(source));
+    if (index.column() == DATE_COLUMN)
+      return japanese.toString(files->lastModified(source), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// The detail view's size, type and date columns as wide as their titles and entries, with the
+// names in the rest of the row, so that no column is cut off or needs a sideways scroll; and
+// the side bar as wide as its places' names.
+void ShowEveryColumn(QFileDialog& dlg) {
+  dlg.setViewMode(QFileDialog::Detail);
+  if (auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+  // The dialog puts back the side bar's last width as it shows; widen it after that.
+  QTimer::singleShot(0, &dlg, [&dlg] {
+    auto* sidebar = dlg.findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = dlg.findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (!sidebar || !splitter || splitter->count() != 2) return;
+    const QAbstractItemView* places = sidebar;
+    const int wanted =
+        places->sizeHintForColumn(0) + sidebar->width() - sidebar->viewport()->width();
+    const QList<int> sizes = splitter->sizes();
+    const int total = sizes[0] + sizes[1];
+    if (sizes[0] < wanted && total > 2 * wanted) splitter->setSizes({wanted, total - wanted});
+  });
+}
 
 int RunFileDialog(Prompt& p) {
   NameOnlyIconProvider icons;  // outlives the dialog, which does not own it
   QFileDialog dlg(p.owner, FromUtf8(p.caption));
   dlg.setIconProvider(&icons);
+  dlg.setProxyModel(new JapaneseSizesAndDates);  // the dialog owns it
   dlg.setAcceptMode(p.kind == PromptKind::SAVE_FILE ? QFileDialog::AcceptSave
                                                     : QFileDialog::AcceptOpen);
   // Any name may be chosen; whether it exists is asked afterwards, and the caller asks
@@ -79,6 +141,7 @@ int RunFileDialog(Prompt& p) {
   } else {
     dlg.setDirectory(QDir::currentPath());
   }
+  ShowEveryColumn(dlg);
   if (dlg.exec() != QDialog::Accepted) return 0;
   const QStringList chosen = dlg.selectedFiles();
   if (chosen.isEmpty()) return 0;
@@ -87,6 +150,20 @@ int RunFileDialog(Prompt& p) {
 }
 
 }  // namespace
+
+int UseJapaneseQtTexts() {
+  static QTranslator* installed = nullptr;
+  if (installed) return 1;
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(QStringLiteral("qtbase_ja"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return 0;
+  }
+  QCoreApplication::installTranslator(translator);
+  installed = translator;
+  return 1;
+}
 
 void SetPromptHook(PromptHook hook) {
   Hook() = std::move(hook);

@@ -101,6 +101,10 @@ struct Prompt {
 // Returns for MESSAGE 1; YES_NO 1 for yes, 0 for no; file dialogs 1 when a name was chosen
 // (in `path`), 0 when cancelled or failed.
 using PromptHook = std::function<int(Prompt& prompt)>;
+// Makes Qt's own texts Japanese, whatever the user's locale (file dialogs, the buttons of
+// message boxes, a scroll bar's menu), so that they speak the program's language; call once
+// after the application object exists. 1, or 0 when Qt's Japanese translations are missing.
+int UseJapaneseQtTexts();
 // Replaces the real dialogs (tests answer them); an empty hook puts the real ones back.
 void SetPromptHook(PromptHook hook);
 int AskUser(Prompt& prompt);
