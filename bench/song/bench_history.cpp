@@ -1,0 +1,117 @@
+// The cost of the undo history: a press on a full track (10000 events) recorded as a step,
+// as a ratio to the same presses without history measured in the same run (goal within 1.5),
+// and undoing New with every pool full (goal under 20 ms), beside recording that New.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "song/song.h"
+#include "song/song_history.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The default song (pools of 10000) with every track full of one-step notes, no hooks.
+std::unique_ptr<Song> FullSong() {
+  auto song = std::make_unique<Song>();
+  song->InitDefaults();
+  for (Track& t : song->tracks) {
+    NoteEvent* prev = nullptr;
+    for (int i = 0; i < t.pool.capacity; ++i) {
+      NoteEvent& e = t.pool.entries[i];
+      e = NoteEvent{prev, nullptr, 2 * i, uint8_t(1 + i % 4), uint8_t(i % KEY_COUNT), 200, 6};
+      if (prev)
+        prev->next = &e;
+      else
+        t.head = &e;
+      prev = &e;
+    }
+  }
+  return song;
+}
+
+// One right press and one left press on the last step of the full edited track: the first
+// frees an entry, the second fills it again, each walking the whole list.
+void PressPair(Song& song, int32_t pos) {
+  song.RemoveEventAt(pos);
+  song.PlaceNote(pos, 40);
+}
+
+void RecordedPressPair(SongHistory& history, Song& song, int32_t pos) {
+  BeginPressStep(history, song, pos);
+  song.RemoveEventAt(pos);
+  CommitStep(history, song);
+  BeginPressStep(history, song, pos);
+  song.PlaceNote(pos, 40);
+  CommitStep(history, song);
+}
+
+double SecondsOfPlainPresses(int64_t n) {
+  static auto song = FullSong();
+  const int32_t last = 2 * (song->tracks[0].pool.capacity - 1);
+  const auto start = Clock::now();
+  for (int64_t i = 0; i < n; ++i) {
+    PressPair(*song, last);
+    benchmark::ClobberMemory();
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_PressPairWithoutHistory(benchmark::State& state) {
+  for (auto _ : state)
+    SecondsOfPlainPresses(1);
+}
+BENCHMARK(BM_PressPairWithoutHistory)->Unit(benchmark::kMicrosecond);
+
+void BM_PressPairRecorded(benchmark::State& state) {
+  auto song = FullSong();
+  SongHistory history;
+  const int32_t last = 2 * (song->tracks[0].pool.capacity - 1);
+  int64_t n = 0;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    RecordedPressPair(history, *song, last);
+    benchmark::ClobberMemory();
+    ++n;
+  }
+  const double recorded = std::chrono::duration<double>(Clock::now() - start).count();
+  state.counters["x_without_history"] = recorded / SecondsOfPlainPresses(n);
+  state.counters["history_MB"] = double(HistoryBytes(history)) / (1 << 20);
+}
+BENCHMARK(BM_PressPairRecorded)->Unit(benchmark::kMicrosecond);
+
+void BM_RecordNewWithFullPools(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto song = FullSong();
+    SongHistory history;
+    state.ResumeTiming();
+    BeginStep(history, *song, StepKind::NEW_SONG, WHOLE_SONG_PARTS);
+    song->song_path = DEFAULT_SONG_PATH;
+    song->InitDefaults();
+    if (!CommitStep(history, *song)) state.SkipWithError("New made no step");
+  }
+}
+BENCHMARK(BM_RecordNewWithFullPools)->Unit(benchmark::kMillisecond);
+
+void BM_UndoNewWithFullPools(benchmark::State& state) {
+  auto song = FullSong();
+  SongHistory history;
+  BeginStep(history, *song, StepKind::NEW_SONG, WHOLE_SONG_PARTS);
+  song->InitDefaults();
+  CommitStep(history, *song);
+  for (auto _ : state) {
+    if (!Undo(history, *song)) state.SkipWithError("undo refused");
+    state.PauseTiming();
+    Redo(history, *song);
+    state.ResumeTiming();
+  }
+  state.counters["step_MB"] = double(history.step_bytes) / (1 << 20);
+}
+BENCHMARK(BM_UndoNewWithFullPools)->Unit(benchmark::kMillisecond);
+
+}  // namespace
