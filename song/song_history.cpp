@@ -1,6 +1,7 @@
 #include "song/song_history.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -277,8 +278,11 @@ int CommitStep(SongHistory& h, const Song& song) {
       // scanned again.
       const NoteEvent* anchor = h.pending_anchor;
       const NoteEvent* unused;
+      const NotePool& pool = song.tracks[t].pool;
+      const bool in_pool = std::less_equal<const NoteEvent*>()(pool.begin(), anchor) &&
+                           std::less<const NoteEvent*>()(anchor, pool.end());
       if (h.pending_anchored &&
-          (!anchor || (anchor->length != 0 && anchor->pos == h.pending_anchor_pos)))
+          (!anchor || (in_pool && anchor->length != 0 && anchor->pos == h.pending_anchor_pos)))
         ReadTrackStretchAfter(song.tracks[t], anchor, last, h.current);
       else
         ReadTrackStretch(song.tracks[t], first, last, h.current, &unused);

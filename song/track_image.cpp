@@ -57,8 +57,9 @@ bool ReadTrackStretch(const Track& track, int64_t first, int64_t last,
     }
   }
   // Positions are unique on a list, so the order by position is the list order.
-  std::sort(out.begin(), out.end(),
-            [](const EventRecord& a, const EventRecord& b) { return a.pos < b.pos; });
+  // A pool written by a load or an undo holds its list in order, so there is rarely any sorting.
+  const auto by_pos = [](const EventRecord& a, const EventRecord& b) { return a.pos < b.pos; };
+  if (!std::is_sorted(out.begin(), out.end(), by_pos)) std::sort(out.begin(), out.end(), by_pos);
   if (!first_in) return false;
   *before = first_in->prev;
   return true;

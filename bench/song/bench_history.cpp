@@ -50,36 +50,38 @@ void RecordedPressPair(SongHistory& history, Song& song, int32_t pos) {
   CommitStep(history, song);
 }
 
-double SecondsOfPlainPresses(int64_t n) {
-  static auto song = FullSong();
+void BM_PressPairWithoutHistory(benchmark::State& state) {
+  auto song = FullSong();
   const int32_t last = 2 * (song->tracks[0].pool.capacity - 1);
-  const auto start = Clock::now();
-  for (int64_t i = 0; i < n; ++i) {
+  for (auto _ : state) {
     PressPair(*song, last);
     benchmark::ClobberMemory();
   }
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void BM_PressPairWithoutHistory(benchmark::State& state) {
-  for (auto _ : state)
-    SecondsOfPlainPresses(1);
 }
 BENCHMARK(BM_PressPairWithoutHistory)->Unit(benchmark::kMicrosecond);
 
+// The recorded pair on one song, the plain pair on an identical one, in turn, so both see
+// the same machine load; the ratio of their times is `x_without_history`.
 void BM_PressPairRecorded(benchmark::State& state) {
   auto song = FullSong();
+  auto plain = FullSong();
   SongHistory history;
   const int32_t last = 2 * (song->tracks[0].pool.capacity - 1);
-  int64_t n = 0;
-  const auto start = Clock::now();
+  Clock::duration recorded{}, without{};
   for (auto _ : state) {
+    const auto t0 = Clock::now();
     RecordedPressPair(history, *song, last);
     benchmark::ClobberMemory();
-    ++n;
+    const auto t1 = Clock::now();
+    state.PauseTiming();
+    PressPair(*plain, last);
+    benchmark::ClobberMemory();
+    without += Clock::now() - t1;
+    state.ResumeTiming();
+    recorded += t1 - t0;
   }
-  const double recorded = std::chrono::duration<double>(Clock::now() - start).count();
-  state.counters["x_without_history"] = recorded / SecondsOfPlainPresses(n);
+  state.counters["x_without_history"] =
+      std::chrono::duration<double>(recorded) / std::chrono::duration<double>(without);
   state.counters["history_MB"] = double(HistoryBytes(history)) / (1 << 20);
 }
 BENCHMARK(BM_PressPairRecorded)->Unit(benchmark::kMicrosecond);
