@@ -298,4 +298,61 @@ TEST_F(Picture_, MeasureNumbersHaveThreeDigits) {
   }
 }
 
+// Every px of the roll, down to its bottom row, shows the background of its step and key after a
+// redraw at any key offset, whatever was there before: the octave pictures are laid from
+// above the top row often enough to reach the bottom even when the offset is not a whole
+// octave (at 47 the bottom 11 rows would otherwise keep old notes). The grid is the roll
+// strip's column of the step, at the row of the key's semitone (semitone 11 on top); the
+// keyboard is the MUSIC sheet's at the same row.
+TEST_F(Picture_, TheWholeRollShowsItsBackgroundAtEveryKeyOffset) {
+  constexpr uint32_t OLD = 0xfe00fe;  // no sheet px has this colour
+  ScrollSetMeasure(10);               // no loop marker in view
+  for (int key_offset : {0, 1, 5, 11, 12, 13, 23, 35, 47, 48, 49, 60, 71, 72}) {
+    for (int y = 0; y < VIEW_HEIGHT; ++y)
+      for (int x = 0; x < VIEW_WIDTH; ++x)
+        SetSurfacePixel(back_buffer, x, y, OLD);
+    OnVScroll(SCROLL_THUMB_POSITION, key_offset);
+    int faults = 0;
+    // Row 0 holds the measure numbers; the octave labels stand at x 55 to 62.
+    for (int y = KEY_ROW_HEIGHT; y < ROLL_HEIGHT && faults < 3; ++y) {
+      const int key = HIGHEST_KEY - key_offset - y / KEY_ROW_HEIGHT;
+      const int strip_y = (11 - key % 12) * KEY_ROW_HEIGHT + y % KEY_ROW_HEIGHT;
+      for (int x = 0; x < VIEW_WIDTH && faults < 3; ++x) {
+        if (x >= OCTAVE_LABEL_LEFT && x < OCTAVE_LABEL_LEFT + DIGIT_WIDTH) continue;
+        const uint32_t want = x < GRID_LEFT ? SurfacePixel(sprite_sheets[SHEET_MUSIC], x, strip_y)
+                                            : SurfacePixel(roll_strip, x - GRID_LEFT, strip_y);
+        if (SurfacePixel(back_buffer, x, y) != want) {
+          ADD_FAILURE() << "key offset " << key_offset << ": px (" << x << "," << y
+                        << ") is not the background of key " << key;
+          ++faults;
+        }
+      }
+    }
+  }
+}
+
+// A sprite that begins in the last column, cut to 12 px by the edge of the picture, shows
+// those 12 px and nothing beyond: the loop markers at step 39, and at step 40 none.
+TEST_F(Picture_, ASpriteInTheLastColumnShowsItsVisiblePart) {
+  const struct {
+    const char* name;
+    int32_t loop_start, loop_end;
+    std::vector<Placed> added;
+  } cases[] = {
+      {"the loop start at step 39", 39, 4080, {{688, 276, SHEET_NOTE, RECT_LOOP_START}}},
+      {"the loop end at step 39", 2000, 39, {{688, 276, SHEET_NOTE, RECT_LOOP_END}}},
+      {"both at step 40", 40, 40, {}},
+  };
+  for (const auto& c : cases) {
+    the_song.loop_start = 3000;  // neither marker in view
+    the_song.loop_end = 4080;
+    RedrawEditor();
+    const Picture before = Snapshot();
+    the_song.loop_start = c.loop_start;
+    the_song.loop_end = c.loop_end;
+    RedrawEditor();
+    ExpectOnlyChanges(before, c.added, c.name);
+  }
+}
+
 }  // namespace
