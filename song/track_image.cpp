@@ -51,7 +51,7 @@ bool ReadTrackStretch(const Track& track, int64_t first, int64_t last,
   const uint32_t base = uint32_t(int32_t(lo));
   const NoteEvent* first_in = nullptr;
   for (const NoteEvent* e = track.pool.begin(); e != track.pool.end(); ++e) {
-    if (e->length != 0 && uint32_t(e->pos) - base <= span) {
+    if (uint32_t(e->pos) - base <= span && e->length != 0) {
       out.push_back({e->pos, e->length, e->key, e->volume, e->pan});
       if (!first_in || e->pos < first_in->pos) first_in = e;
     }

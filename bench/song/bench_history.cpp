@@ -15,15 +15,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The default song (pools of 10000) with every track full of one-step notes, no hooks.
-std::unique_ptr<Song> FullSong() {
+// The default song (pools of 10000) with every track full of notes `spacing` steps apart, no
+// hooks.
+std::unique_ptr<Song> FullSong(int spacing = 2) {
   auto song = std::make_unique<Song>();
   song->InitDefaults();
   for (Track& t : song->tracks) {
     NoteEvent* prev = nullptr;
     for (int i = 0; i < t.pool.capacity; ++i) {
       NoteEvent& e = t.pool.entries[i];
-      e = NoteEvent{prev, nullptr, 2 * i, uint8_t(1 + i % 4), uint8_t(i % KEY_COUNT), 200, 6};
+      e = NoteEvent{prev, nullptr, spacing * i, uint8_t(1 + i % 4), uint8_t(i % KEY_COUNT), 200, 6};
       if (prev)
         prev->next = &e;
       else
@@ -35,7 +36,9 @@ std::unique_ptr<Song> FullSong() {
 }
 
 // One right press and one left press on the last step of the full edited track: the first
-// frees an entry, the second fills it again, each walking the whole list.
+// frees an entry, the second fills it again, each walking the whole list. With notes 600
+// steps apart the second press finds nothing else within its reach, so its step scans the
+// pool twice.
 void PressPair(Song& song, int32_t pos) {
   song.RemoveEventAt(pos);
   song.PlaceNote(pos, 40);
@@ -51,22 +54,24 @@ void RecordedPressPair(SongHistory& history, Song& song, int32_t pos) {
 }
 
 void BM_PressPairWithoutHistory(benchmark::State& state) {
-  auto song = FullSong();
-  const int32_t last = 2 * (song->tracks[0].pool.capacity - 1);
+  const int spacing = int(state.range(0));
+  auto song = FullSong(spacing);
+  const int32_t last = spacing * (song->tracks[0].pool.capacity - 1);
   for (auto _ : state) {
     PressPair(*song, last);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_PressPairWithoutHistory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PressPairWithoutHistory)->Arg(2)->Arg(600)->Unit(benchmark::kMicrosecond);
 
 // The recorded pair on one song, the plain pair on an identical one, in turn, so both see
 // the same machine load; the ratio of their times is `x_without_history`.
 void BM_PressPairRecorded(benchmark::State& state) {
-  auto song = FullSong();
-  auto plain = FullSong();
+  const int spacing = int(state.range(0));
+  auto song = FullSong(spacing);
+  auto plain = FullSong(spacing);
   SongHistory history;
-  const int32_t last = 2 * (song->tracks[0].pool.capacity - 1);
+  const int32_t last = spacing * (song->tracks[0].pool.capacity - 1);
   Clock::duration recorded{}, without{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -84,7 +89,7 @@ void BM_PressPairRecorded(benchmark::State& state) {
       std::chrono::duration<double>(recorded) / std::chrono::duration<double>(without);
   state.counters["history_MB"] = double(HistoryBytes(history)) / (1 << 20);
 }
-BENCHMARK(BM_PressPairRecorded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PressPairRecorded)->Arg(2)->Arg(600)->Unit(benchmark::kMicrosecond);
 
 void BM_RecordNewWithFullPools(benchmark::State& state) {
   for (auto _ : state) {
