@@ -569,6 +569,129 @@ TEST_F(HistoryTest, TheOldestStepsGoFirstBeyondTheByteLimit) {
   EXPECT_EQ(SavedSong(song), after);
 }
 
+// A user at work: random steps of every kind, undos and redos in any order. After each
+// operation the song must save to the bytes of the point the history says it is at.
+TEST_F(HistoryTest, RandomEditsUndosAndRedosAlwaysLandOnASavedPoint) {
+  const std::string files[] = {WriteOtherSong("a.mrv", 300), WriteOtherSong("b.mrv", 400)};
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    ClearHistory(history);
+    std::vector<SavedSong> timeline{SavedSong(song)};
+    size_t at = 0;
+    for (int op = 0; op < 400; ++op) {
+      SCOPED_TRACE("operation " + std::to_string(op));
+      const int what = pick(20);
+      int result = 0;
+      if (what < 4) {
+        HistoryChange change;
+        result = Undo(history, song, &change);
+        ASSERT_EQ(result, at > 0 ? 1 : 0);
+        if (result) --at;
+      } else if (what < 7) {
+        result = Redo(history, song);
+        ASSERT_EQ(result, at + 1 < timeline.size() ? 1 : 0);
+        if (result) ++at;
+      } else {
+        const int track = pick(TRACK_COUNT), other = pick(TRACK_COUNT);
+        const int32_t pos = pick(120), to = pos + pick(40);
+        const uint8_t amount = uint8_t(pick(20));
+        std::function<int(Song&)> edit;
+        StepKind kind = StepKind::RANGE_EDIT;
+        SongParts parts = TrackParts(track);
+        std::optional<int32_t> press;
+        if (what < 13) {
+          song.current_track = int8_t(track);
+          kind = StepKind::NOTE_EDIT;
+          press = pos;
+          const int key = pick(KEY_COUNT), value = pick(13);
+          switch (pick(5)) {
+            case 0:
+              edit = [=](Song& s) { return s.PlaceNote(pos, key); };
+              break;
+            case 1:
+              edit = [=](Song& s) { return s.CutNote(pos, key); };
+              break;
+            case 2:
+              edit = [=](Song& s) { return s.SetPanEvent(pos, value); };
+              break;
+            case 3:
+              edit = [=](Song& s) { return s.SetVolumeEvent(pos, value * 19); };
+              break;
+            default:
+              edit = [=](Song& s) { return s.RemoveEventAt(pos); };
+              break;
+          }
+        } else if (what < 16) {
+          const ShiftSpec shift{{int8_t(track), pos, to}, amount, uint8_t(pick(2))};
+          switch (pick(5)) {
+            case 0:
+              edit = [=](Song& s) { return s.DeleteRange(shift.range); };
+              break;
+            case 1:
+              edit = [=](Song& s) { return s.ShiftPan(shift); };
+              break;
+            case 2:
+              edit = [=](Song& s) { return s.ShiftKey(shift); };
+              break;
+            case 3:
+              edit = [=](Song& s) { return s.ShiftVolume(shift); };
+              break;
+            default:
+              parts = TrackParts(track, other);
+              edit = [=](Song& s) {
+                return s.CopyRange({shift.range, int8_t(other), pos + 7, 1 + amount % 3});
+              };
+          }
+        } else if (what < 18) {
+          kind = what == 16 ? StepKind::SONG_SETTINGS : StepKind::WAVE_CHOICE;
+          parts = SETTINGS_PARTS;
+          const SettingsMask mask = what == 16 ? SETTINGS_DIALOG_MASK : SETTINGS_WAVE;
+          edit = [=](Song& s) {
+            SongSettings x;
+            s.GetSettings(x);
+            x.wait_ms = uint16_t(50 + amount);
+            x.beats_per_bar = uint8_t(2 + amount % 3);
+            x.track_settings[track % MELODY_TRACK_COUNT].freq_adjust = uint16_t(900 + amount);
+            x.track_settings[track].wave_index = uint8_t(amount % (DRUM_WAVE_MAX + 1));
+            return s.SetSettings(x, mask);
+          };
+        } else {
+          kind = what == 18 ? StepKind::NEW_SONG : StepKind::OPEN_SONG;
+          parts = WHOLE_SONG_PARTS;
+          const std::string path = files[pick(2)];
+          if (what == 18)
+            edit = [](Song& s) {
+              s.song_path = DEFAULT_SONG_PATH;
+              return s.InitDefaults();
+            };
+          else
+            edit = [path](Song& s) {
+              s.song_path = path;
+              return s.Load();
+            };
+        }
+        const SavedSong before(song);
+        result = Step(kind, parts, edit, press);
+        if (result) {
+          timeline.erase(timeline.begin() + std::ptrdiff_t(at) + 1, timeline.end());
+          timeline.push_back(SavedSong(song));
+          ++at;
+        } else {
+          // Refused, or it changed nothing (a refused Open keeps its name, as the shell does).
+          song.song_path = before.path;
+        }
+      }
+      ASSERT_EQ(SavedSong(song), timeline[at]);
+      ASSERT_EQ(CanUndo(history), at > 0 ? 1 : 0);
+      ASSERT_EQ(CanRedo(history), at + 1 < timeline.size() ? 1 : 0);
+      for (int t = 0; t < TRACK_COUNT; ++t)
+        ASSERT_EQ(CheckTrack(song, t), "");
+    }
+  }
+}
+
 TEST_F(HistoryTest, APressStepHoldsEveryChangeThePressMakes) {
   // Long notes, lane events between them and a pool that runs full now and then: presses
   // shorten notes that started up to 254 steps earlier and free notes up to 254 steps later.
