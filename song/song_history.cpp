@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "song/playback_guard.h"
+#include "song/repeat_packing.h"
 #include "song/song_messages.h"
 
 SongHistory the_song_history;
@@ -40,17 +41,49 @@ size_t StepBytes(const HistoryStep& step) {
 }
 
 size_t WorkingBytes(const SongHistory& h) {
-  size_t n = h.current.capacity() * sizeof(EventRecord) + h.encoded.capacity();
+  size_t n =
+      h.current.capacity() * sizeof(EventRecord) + h.encoded.capacity() + h.packed.capacity();
   for (const auto& list : h.lists)
     n += list.capacity() * sizeof(EventRecord);
   return n;
 }
 
-// Encodes records[first, first + count) into a vector of exactly that size.
-std::vector<uint8_t> EncodeExactly(SongHistory& h, const EventRecord* records, size_t count) {
+// Below this many encoded bytes a middle is kept as it is: a press's few events do not repeat.
+constexpr size_t PACK_FROM_BYTES = 256;
+
+// The packed image of records[0..count): a vector of exactly its size, and the size it
+// unpacks to (0 when it is not packed).
+struct StoredRecords {
+  std::vector<uint8_t> bytes;
+  uint32_t unpacked_size = 0;
+};
+
+StoredRecords StoreRecords(SongHistory& h, const EventRecord* records, size_t count) {
   h.encoded.clear();
   EncodeRecords(records, count, h.encoded);
-  return std::vector<uint8_t>(h.encoded.begin(), h.encoded.end());
+  StoredRecords stored;
+  if (h.encoded.size() >= PACK_FROM_BYTES) {
+    h.packed.clear();
+    PackRepeats(h.encoded.data(), h.encoded.size(), h.packed);
+    if (h.packed.size() < h.encoded.size()) {
+      stored.bytes.assign(h.packed.begin(), h.packed.end());
+      stored.unpacked_size = uint32_t(h.encoded.size());
+      return stored;
+    }
+  }
+  stored.bytes.assign(h.encoded.begin(), h.encoded.end());
+  return stored;
+}
+
+// Appends the middle of `c` to `out` as records.
+void LoadRecords(SongHistory& h, const TrackChange& c, std::vector<EventRecord>& out) {
+  const uint8_t* bytes = c.middle.data();
+  if (c.middle_unpacked) {
+    h.encoded.clear();
+    UnpackRepeats(c.middle.data(), c.middle.size(), h.encoded);
+    bytes = h.encoded.data();
+  }
+  DecodeRecords(bytes, size_t(c.middle_count), out);
 }
 
 constexpr int64_t LIST_START = std::numeric_limits<int32_t>::min();
@@ -76,7 +109,9 @@ bool DiffTrack(SongHistory& h, int track, const std::vector<EventRecord>& before
   change.last_pos = suffix > 0 ? int64_t(before[nb - suffix].pos) - 1 : last;
   change.current_count = int32_t(na - prefix - suffix);
   change.middle_count = int32_t(nb - prefix - suffix);
-  change.middle = EncodeExactly(h, before.data() + prefix, nb - prefix - suffix);
+  StoredRecords stored = StoreRecords(h, before.data() + prefix, nb - prefix - suffix);
+  change.middle = std::move(stored.bytes);
+  change.middle_unpacked = stored.unpacked_size;
   return true;
 }
 
@@ -155,7 +190,7 @@ SwapResult SwapStep(SongHistory& h, Song& song, HistoryStep& step) {
   const size_t capacity_after = whole ? step.frame.note_capacity : 0;
 
   // Every rebuilt list goes into h.lists[track]; the current middles become the new images.
-  std::vector<std::vector<uint8_t>> new_middles(step.tracks.size());
+  std::vector<StoredRecords> new_middles(step.tracks.size());
   uint16_t rebuilt = 0;
   for (size_t i = 0; i < step.tracks.size(); ++i) {
     const TrackChange& c = step.tracks[i];
@@ -166,12 +201,12 @@ SwapResult SwapStep(SongHistory& h, Song& song, HistoryStep& step) {
     if (to - from != c.current_count) return SwapResult::MISMATCH;
     std::vector<EventRecord>& out = h.lists[c.track];
     out.assign(h.current.begin(), from);
-    DecodeRecords(c.middle.data(), size_t(c.middle_count), out);
+    LoadRecords(h, c, out);
     out.insert(out.end(), to, h.current.end());
     const size_t capacity = whole ? capacity_after : song.tracks[c.track].pool.capacity;
     if (!IsValidTrackList(out.data(), out.size(), capacity)) return SwapResult::MISMATCH;
     new_middles[i] =
-        EncodeExactly(h, h.current.data() + (from - h.current.begin()), size_t(to - from));
+        StoreRecords(h, h.current.data() + (from - h.current.begin()), size_t(to - from));
     rebuilt = uint16_t(rebuilt | (1u << c.track));
   }
   if (new_pools) {
@@ -202,7 +237,8 @@ SwapResult SwapStep(SongHistory& h, Song& song, HistoryStep& step) {
   for (size_t i = 0; i < step.tracks.size(); ++i) {
     TrackChange& c = step.tracks[i];
     std::swap(c.current_count, c.middle_count);
-    c.middle = std::move(new_middles[i]);
+    c.middle = std::move(new_middles[i].bytes);
+    c.middle_unpacked = new_middles[i].unpacked_size;
   }
   if (step.parts.settings) {
     ApplySettings(song, step.settings, !whole);

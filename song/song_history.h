@@ -69,7 +69,8 @@ struct TrackChange {
   int64_t last_pos = 0;
   int32_t current_count = 0;  // the events in that stretch of the list the image is applied to
   int32_t middle_count = 0;
-  std::vector<uint8_t> middle;  // `EncodeRecords` form
+  std::vector<uint8_t> middle;   // `EncodeRecords` form, packed when `middle_unpacked` is not 0
+  uint32_t middle_unpacked = 0;  // the size `middle` unpacks to (`UnpackRepeats`)
 };
 
 // What only New and Open change besides the settings and the lists.
@@ -119,10 +120,11 @@ struct SongHistory {
 
   // Working buffers, kept so that a press does not allocate them again: each touched track's
   // list (or a press's stretch of it) at BeginStep and the rebuilt lists of an undo, a list
-  // read now, encoded bytes.
+  // read now, encoded and packed bytes.
   std::vector<EventRecord> lists[TRACK_COUNT];
   std::vector<EventRecord> current;
   std::vector<uint8_t> encoded;
+  std::vector<uint8_t> packed;
 };
 
 // The program's one history, of `the_song`.

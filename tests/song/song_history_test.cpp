@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "song/playback_guard.h"
+#include "song/repeat_packing.h"
 #include "song/song.h"
 #include "song/song_file_format.h"
 #include "song/song_history.h"
@@ -802,6 +803,89 @@ TEST_F(HistoryTest, WholeSongStepsAtFullPoolsStayWithinTheMemoryBound) {
     ASSERT_EQ(SavedSong(song), songs[(opens - 1 - k - 1) % 2]) << k;
   }
   ExpectSoundSong(song);
+}
+
+// Full songs as people write them: a bar-long pattern per track repeated to the end, with a
+// few notes changed here and there. `variant` changes the patterns.
+void FillRepeatingFullPools(Song& song, int variant) {
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    std::vector<EventSpec> events;
+    const int n = song.tracks[t].pool.capacity;
+    for (int i = 0; i < n; ++i) {
+      const int in_bar = i % 16;
+      uint8_t key = uint8_t((t * 5 + variant * 11 + in_bar * 3) % KEY_COUNT);
+      if (i % 97 == 0) key = uint8_t((key + i) % KEY_COUNT);
+      events.push_back({i, key, uint8_t(1 + in_bar % 3), uint8_t(180 + in_bar),
+                        uint8_t((in_bar + variant) % 13)});
+    }
+    SetList(song, t, events);
+  }
+}
+
+TEST_F(HistoryTest, TwoHundredWholeSongStepsOfRepeatingFullSongsAreAllKept) {
+  Allocate(DEFAULT_NOTE_CAPACITY);
+  std::vector<std::string> files;
+  std::vector<SavedSong> songs;
+  for (int v = 0; v < 2; ++v) {
+    FillRepeatingFullPools(song, v);
+    song.song_path = (dir / ("full" + std::to_string(v) + ".mrv")).string();
+    ASSERT_EQ(song.Save(), 1);
+    files.push_back(song.song_path);
+    songs.push_back(SavedSong(song));
+  }
+  const int opens = 200;
+  for (int i = 0; i < opens; ++i) {
+    const std::string& path = files[size_t(i % 2)];
+    ASSERT_EQ(Step(StepKind::OPEN_SONG, WHOLE_SONG_PARTS,
+                   [&](Song& s) {
+                     s.song_path = path;
+                     return s.Load();
+                   }),
+              1);
+  }
+  RecordProperty("history_bytes", std::to_string(HistoryBytes(history)));
+  EXPECT_EQ(history.steps.size(), size_t(opens));
+  EXPECT_LE(HistoryBytes(history), HISTORY_BYTE_LIMIT);
+  for (int k = 0; k < opens - 1; ++k) {
+    ASSERT_EQ(Undo(history, song), 1);
+    ASSERT_EQ(SavedSong(song), songs[size_t(opens - 2 - k) % 2]) << k;
+  }
+}
+
+TEST(RepeatPackingTest, BytesSurvivePackingExactly) {
+  std::mt19937 random(3);
+  std::vector<uint8_t> noise(50000);
+  for (uint8_t& b : noise)
+    b = uint8_t(random());
+  std::vector<uint8_t> pattern;
+  for (int i = 0; i < 40000; ++i)
+    pattern.push_back(uint8_t("abcabcabd"[i % 9]));
+  std::vector<uint8_t> mixed(noise.begin(), noise.begin() + 1000);
+  mixed.insert(mixed.end(), pattern.begin(), pattern.begin() + 5000);
+  mixed.insert(mixed.end(), noise.begin(), noise.begin() + 1000);  // a repeat from far back
+  mixed.insert(mixed.end(), 3, 7);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t packed_at_most;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, 0},
+      {"shorter than a repeat", {1, 2, 3}, 4},
+      {"one byte over and over", std::vector<uint8_t>(10000, 9), 20},
+      {"a short pattern", pattern, 100},
+      {"noise", noise, noise.size() + 3 * (noise.size() / 16384 + 1)},
+      {"noise, a pattern, the noise again", mixed, 1000 + 100 + 3 * 4 + 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> packed;
+    PackRepeats(c.bytes.data(), c.bytes.size(), packed);
+    EXPECT_LE(packed.size(), c.packed_at_most);
+    std::vector<uint8_t> back;
+    UnpackRepeats(packed.data(), packed.size(), back);
+    EXPECT_EQ(back, c.bytes);
+  }
 }
 
 TEST(TrackImageTest, RecordsSurviveTheCompactFormExactly) {
