@@ -126,8 +126,8 @@ void DropStep(SongHistory& h, bool oldest) {
   }
 }
 
-// Drops the oldest steps, then the farthest redo steps, until both bounds hold; the newest
-// step is always kept.
+// Drops the oldest steps, then the farthest redo steps, until both bounds hold; one step
+// always stays.
 void EnforceBounds(SongHistory& h) {
   while (h.steps.size() > 1 && (h.steps.size() > h.step_limit || HistoryBytes(h) > h.byte_limit))
     DropStep(h, h.applied > 0);
