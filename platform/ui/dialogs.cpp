@@ -295,6 +295,12 @@ QFont DialogFont(const char* face, int points) {
 
 WindowHandle CreateModelessDialog(const DialogTemplate& tpl, WindowHandle owner, DialogProc proc) {
   TemplateDialog* dlg = BuildDialog(tpl, owner, proc);
+  // A panel is worked with the mouse: its buttons take no keyboard focus, so none of them
+  // carries a focus frame that reads as "chosen" beside the button the panel holds down.
+  for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+  }
   dlg->Send(DLG_INIT, 0, 0);
   if (tpl.style & DS_VISIBLE) dlg->show();
   return dlg;

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -201,6 +202,27 @@ TEST_F(DialogTest, ANumberWiderThanItsBoxIsCondensedToFit) {
   EXPECT_LE(QFontMetrics(wait->font()).horizontalAdvance("2000"), wait->width() - 4);
   SetItemText(panel, 1004, "60");
   EXPECT_EQ(wait->font().stretch(), 100);
+  DestroyDialog(panel);
+}
+
+// A panel's buttons are worked with the mouse: a click sends its command but leaves no button
+// with keyboard focus or the default button's look, either of which draws a frame that reads as
+// "this one is chosen" beside the button the track panel holds down.
+TEST_F(DialogTest, APanelsButtonsTakeNoFocusAndNoneLooksDefault) {
+  WindowHandle panel = CreateModelessDialog(TRACK, nullptr, RecordingProc);
+  panel->show();
+  panel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+  auto* three = qobject_cast<QPushButton*>(DialogItem(panel, TRACK_BUTTON_IDS[3]));
+  ASSERT_NE(three, nullptr);
+  QTest::mouseClick(three, Qt::LeftButton);
+  EXPECT_NE(std::find(events.begin(), events.end(),
+                      Event{DLG_COMMAND, TRACK_BUTTON_IDS[3], NOTIFY_CLICKED}),
+            events.end());
+  for (QPushButton* b : panel->findChildren<QPushButton*>()) {
+    EXPECT_FALSE(b->hasFocus()) << b->text().toStdString();
+    EXPECT_FALSE(b->isDefault()) << b->text().toStdString();
+  }
   DestroyDialog(panel);
 }
 
