@@ -1,12 +1,21 @@
 #pragma once
 // Writing a file so that its previous contents stay whole until the new contents are complete
-// on disk: everything goes to a temporary file beside the target, which is synced and renamed
-// over the target only when every write succeeded. On any failure the temporary file is
+// on disk: everything goes to a temporary file in the target's folder, which is synced and
+// renamed over the target only when every write succeeded. On any failure the temporary file is
 // removed and the target is untouched. A path that is a symbolic link stands for the file it
 // points to (that file is replaced, the link stays).
 //
-// The temporary file has a short name of its own in the target's folder, so every name the
-// file system accepts for the target can be saved, however long.
+// Where the file system allows it the temporary file has no name while it is written (an
+// O_TMPFILE file), so a process killed half-way leaves nothing behind; it gets a short name only
+// at the commit, just before the rename. Elsewhere it is named ".mrv-<pid>-<n>.tmp" from the
+// start, and such a file whose process no longer exists (one killed half-way) is removed the
+// next time a safe file is begun in that folder. Every name the file system accepts for the
+// target can be saved, however long.
+//
+// The new file has the permissions a new file gets (0666 less the umask), or the replaced
+// file's mode; it belongs to the user who writes it.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -16,7 +25,8 @@ struct SafeFile {
   std::FILE* file = nullptr;  // the temporary file, buffered
   int folder = -1;            // the target's folder, where the temporary file lives
   std::string target_name;    // the file that Commit replaces, within `folder`
-  std::string temp_name;      // the temporary file, within `folder`
+  std::string temp_name;      // the temporary file's name within `folder`; empty while unnamed
+  bool unnamed = false;       // an O_TMPFILE file, given a name by Commit
   bool failed = false;
 };
 
@@ -28,18 +38,30 @@ bool WriteSafeFile(SafeFile& f, const void* data, size_t size);
 // Overwrites the first `size` bytes already written (a header whose sizes are known only at
 // the end) and goes on at the end.
 bool RewriteSafeFileStart(SafeFile& f, const void* data, size_t size);
-// Syncs, closes and renames over the target. True on success; on failure (also after an
-// earlier one) the temporary file is removed.
+// Syncs, names (an unnamed file), closes and renames over the target. True on success; on
+// failure (also after an earlier one) the temporary file is removed.
 bool CommitSafeFile(SafeFile& f);
 // Gives up: closes and removes the temporary file.
 void AbortSafeFile(SafeFile& f);
 
-// The system calls that finish a safe file. They are the system's own; a test replaces one
-// to make it fail and sees that the failure is reported and the target left alone.
+// Removes from the folder `folder` (an open descriptor) every regular file of this user named
+// ".mrv-<pid>-<n>.tmp" whose process <pid> no longer exists. Nothing else, and never the file
+// of a live process. Does nothing in a folder that cannot be listed. BeginSafeFile calls it.
+void RemoveStaleTemporaryFiles(int folder);
+
+// The system calls that start and finish a safe file. They are the system's own; a test
+// replaces one to make it fail and sees that the failure is reported and the target left
+// alone, or that the named temporary file is used where no unnamed one can be made.
 struct SafeFileFinishCalls {
   int (*sync)(int fd);
   int (*close)(std::FILE* file);
   int (*rename)(int from_folder, const char* from, int to_folder, const char* to);
+  // An unnamed file for writing in `folder` with `mode` (less the umask); -1 with errno set
+  // where the file system or the system refuses one.
+  int (*open_unnamed)(int folder, mode_t mode);
+  // Gives the unnamed file `fd` the name `name` in `folder`; -1 with errno set on failure
+  // (EEXIST: the name is taken).
+  int (*link)(int fd, int folder, const char* name);
 };
 extern SafeFileFinishCalls safe_file_calls;
 const SafeFileFinishCalls& SystemSafeFileCalls();
