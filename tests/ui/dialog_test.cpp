@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -381,8 +382,11 @@ TEST(Prompts, RealMessageBoxesShowTheirCaptionTextAndButtonsWithNoIcon) {
 TEST(Prompts, TheRealFileDialogListsAFolderWhoseFilesBlockTheirReader) {
   if (::access("/proc/kmsg", R_OK) != 0) GTEST_SKIP() << "/proc/kmsg cannot be read here";
   SetPromptHook(nullptr);
-  std::atomic<bool> answered{false};
-  std::thread([&answered] {
+  // Shared with the watchdog, which may still wake once after the test has returned.
+  auto answered_flag = std::make_shared<std::atomic<bool>>(false);
+  std::atomic<bool>& answered = *answered_flag;
+  std::thread([answered_flag] {
+    const std::atomic<bool>& answered = *answered_flag;
     for (int i = 0; i < 300 && !answered; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!answered) {
