@@ -75,6 +75,7 @@ int StartMurvane() {
   CreatePanels();
   ConnectPlayerReadout();
   the_song.InitDefaults();
+  ShowEditedTrack();  // the panels were made before the defaults chose track 0
   RedrawEditor();
   InvalidateRect(main_window, 0, 0, CLIENT_WIDTH, CLIENT_HEIGHT);
   return 1;
