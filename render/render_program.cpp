@@ -1,11 +1,13 @@
 #include "render/render_program.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "player/song_export.h"
@@ -26,6 +28,40 @@ volatile std::sig_atomic_t interrupted = 0;
 void OnInterrupt(int) {
   interrupted = 1;
 }
+
+// Ctrl-C, Ctrl-\, the terminal closing and a plain kill: each cancels the render between two
+// pieces, so the temporary file is removed and the old output stays.
+constexpr int CANCEL_SIGNALS[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+
+// The signals' handlers while the render runs; the old ones come back when it ends. A signal
+// other than SIGTERM that the program was started with ignored (nohup, a background job of a
+// script) stays ignored, so closing the terminal does not end a render meant to outlive it.
+class CancelOnSignals {
+ public:
+  CancelOnSignals() {
+    interrupted = 0;
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART;  // the file's writes go on; the render stops at its next piece
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(CANCEL_SIGNALS); ++i) {
+      const int s = CANCEL_SIGNALS[i];
+      installed_[i] = sigaction(s, nullptr, &old_[i]) == 0 &&
+                      (s == SIGTERM || old_[i].sa_handler != SIG_IGN) &&
+                      sigaction(s, &action, nullptr) == 0;
+    }
+  }
+  ~CancelOnSignals() {
+    for (size_t i = 0; i < std::size(CANCEL_SIGNALS); ++i)
+      if (installed_[i]) sigaction(CANCEL_SIGNALS[i], &old_[i], nullptr);
+  }
+  CancelOnSignals(const CancelOnSignals&) = delete;
+  CancelOnSignals& operator=(const CancelOnSignals&) = delete;
+
+ private:
+  struct sigaction old_[std::size(CANCEL_SIGNALS)] = {};
+  bool installed_[std::size(CANCEL_SIGNALS)] = {};
+};
 
 void Fail(std::FILE* err, const std::string& line) {
   std::fprintf(err, "murvane-render: %s\n", line.c_str());
@@ -127,10 +163,7 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
     return 1;
   }
 
-  // Ctrl-C ends the render between two pieces, so the temporary file is removed.
-  interrupted = 0;
-  const auto old_sigint = std::signal(SIGINT, OnInterrupt);
-  const auto old_sigterm = std::signal(SIGTERM, OnInterrupt);
+  const CancelOnSignals cancel_on_signals;
   ProgressLine progress(
       err, args.rate, console.clock,
       console.err_is_terminal ? ProgressStyle::IN_PLACE : ProgressStyle::PLAIN_LINES);
@@ -144,8 +177,6 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   const ExportResult result = ExportSongToWav(the_song, args.output_path, options);
   progress.Finish();
   SoundShutdown();
-  std::signal(SIGINT, old_sigint);
-  std::signal(SIGTERM, old_sigterm);
   if (result != ExportResult::OK) {
     Fail(err, ExportFailure(result, args));
     return 1;
