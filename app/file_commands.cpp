@@ -6,7 +6,9 @@
 #include <system_error>
 #include <vector>
 
+#include "app/autosave.h"
 #include "app/file_texts.h"
+#include "app/recovery.h"
 #include "app/shell.h"
 #include "app/shell_texts.h"
 #include "app/wiring.h"
@@ -64,8 +66,10 @@ int ChooseOpenFile(WindowHandle owner, const char* title) {
 }
 
 void CommandNew() {
+  KeepChangedSong();  // New asks nothing, so a changed song is kept before it goes
   the_song.song_path = DEFAULT_SONG_PATH;
   the_song.InitDefaults();
+  MarkSongUnchanged();
   SeekPlayPosition(the_song, 0);
   ScrollSetMeasure(0);
   RedrawEditingArea();
@@ -83,8 +87,29 @@ void CommandOpen() {
     the_song.song_path = previous;
     return;
   }
-  if (!the_song.Load()) the_song.song_path = previous;
+  const std::string chosen = the_song.song_path;
+  OpenSongCopy(chosen, chosen, previous);
+}
+
+int OpenSongCopy(const std::string& file, const std::string& name, const std::string& previous) {
+  // A changed song is kept, under its own name, before the load replaces it.
+  the_song.song_path = previous;
+  KeepChangedSong();
+  the_song.song_path = file;
+  if (!CanOpenForReading(file)) {
+    ShowMessage(main_window, MSG_FILE_ACCESS, "");
+    the_song.song_path = previous;
+    return 0;
+  }
+  const int loaded = the_song.Load();
+  if (loaded) {
+    the_song.song_path = name;
+    MarkSongUnchanged();
+  } else {
+    the_song.song_path = previous;
+  }
   RedrawEditingArea();
+  return loaded;
 }
 
 void OpenCommandLineSong(int argc, char** argv) {
@@ -101,7 +126,7 @@ void OpenCommandLineSong(int argc, char** argv) {
 }
 
 void CommandSave() {
-  the_song.Save();
+  if (the_song.Save()) MarkSongUnchanged();
 }
 
 // A name whose file the user declined to replace does not become the song's name, so a
@@ -114,10 +139,11 @@ void CommandSaveAs() {
     the_song.song_path = previous;
     return;
   }
-  the_song.Save();
+  if (the_song.Save()) MarkSongUnchanged();
 }
 
 void CommandExit() {
+  KeepChangedSong();
   StopSequencer();
   QuitLoop();
   ReleaseResources();

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/autosave.h"
+#include "app/recovery.h"
 #include "app/screens.h"
 #include "app/shell.h"
 #include "app/shell_texts.h"
@@ -29,8 +31,9 @@ bool resources_released = false;
 // The menu commands the shell carries out itself; every other one opens its screen's dialog
 // (app/screens.cpp).
 const ShellCommand SHELL_COMMANDS[] = {
-    {CMD_NEW, CommandNew},        {CMD_OPEN, CommandOpen}, {CMD_SAVE, CommandSave},
-    {CMD_SAVE_AS, CommandSaveAs}, {CMD_EXIT, CommandExit}, {CMD_EXPORT_WAV, CommandExportWav},
+    {CMD_NEW, CommandNew},         {CMD_OPEN, CommandOpen}, {CMD_SAVE, CommandSave},
+    {CMD_SAVE_AS, CommandSaveAs},  {CMD_EXIT, CommandExit}, {CMD_EXPORT_WAV, CommandExportWav},
+    {CMD_RESTORE, CommandRestore},
 };
 
 FrameEvents MainWindowEvents() {
@@ -97,6 +100,8 @@ int RunMurvane(int argc, char** argv) {
   UseJapaneseQtTexts();  // Qt's own dialogs speak the program's language
   if (!StartMurvane()) return 0;
   OpenCommandLineSong(argc, argv);
+  StartAutosave();
+  OfferRecovery();
   // Only for the start-up test: close the window as soon as the loop runs.
   if (qEnvironmentVariableIsSet("MURVANE_QUIT_AFTER_START")) {
     QTimer::singleShot(0, [] {
@@ -107,6 +112,7 @@ int RunMurvane(int argc, char** argv) {
   if (!quit_requested) code = app.exec();
   StopSequencer();
   CloseMurvane();
+  EndAutosave();
   return code;
 }
 
@@ -122,6 +128,7 @@ void MainWindowCommand(int id) {
 }
 
 void MainWindowClose() {
+  KeepChangedSong();
   StopSequencer();
   QuitLoop();
 }

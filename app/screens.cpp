@@ -21,6 +21,8 @@ const Screen SCREENS[] = {
     {NO_COMMAND, &TRACK, TrackPanelProc, &track_panel},
     // Opened by "WAV書き出し..." once the file is chosen (app/export_command.cpp).
     {NO_COMMAND, &DLGEXPORT, ExportDialogProc, nullptr},
+    // Opened by "復元..." when there are kept copies (app/recovery.cpp).
+    {NO_COMMAND, &DLGRESTORE, RecoveryDialogProc, nullptr},
 };
 
 }  // namespace

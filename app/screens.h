@@ -24,6 +24,8 @@ int UsageDialogProc(WindowHandle dialog, int event, int id, int code);
 int MemoDialogProc(WindowHandle dialog, int event, int id, int code);
 // The loop passes of a WAV export: ends with the passes (1..99), or 0 when cancelled.
 int ExportDialogProc(WindowHandle dialog, int event, int id, int code);
+// The kept copies: ends with the chosen one's number in the list (from 1), or 0.
+int RecoveryDialogProc(WindowHandle dialog, int event, int id, int code);
 
 // A row without a menu command of its own.
 constexpr int NO_COMMAND = 0;

@@ -63,6 +63,11 @@ std::string CreateFileQuestion(std::string_view path);
 // replaced.
 bool NameExists(const std::string& path);
 
+// Loads `file` (a readable regular file, else the access message) as Open does, and names the
+// song `name` when it loaded; otherwise the song keeps the name `previous`. A changed song is
+// kept first. 1 when loaded.
+int OpenSongCopy(const std::string& file, const std::string& name, const std::string& previous);
+
 void CommandNew();
 void CommandOpen();
 void CommandSave();

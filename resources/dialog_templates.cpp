@@ -273,6 +273,12 @@ constexpr ControlTemplate EXPORT_CONTROLS[] = {
     {TEXT, NO_ID, "ループ回数（1～99）", 4, 8, 62, 8, 0},
 };
 
+constexpr ControlTemplate RESTORE_CONTROLS[] = {
+    {LIST, RESTORE_LIST_ID, "", 4, 4, 212, 101, CHOOSER},
+    {DEFAULT_BUTTON, ID_OK, "Ok!", 120, 109, 44, 14, 0},
+    {BUTTON, ID_CANCEL, "No!", 172, 109, 44, 14, 0},
+};
+
 }  // namespace
 
 const DialogTemplate DLGSETTING = {
@@ -299,11 +305,13 @@ const DialogTemplate TRACK = {"TRACK", "編集トラック", 235,  238, 159,
                               31,      PANEL,          FONT, 9,   TRACK_CONTROLS};
 const DialogTemplate DLGEXPORT = {"DLGEXPORT", "WAV書き出し", 0,    0, 96,
                                   44,          MODAL_CENTRED, FONT, 9, EXPORT_CONTROLS};
+const DialogTemplate DLGRESTORE = {"DLGRESTORE", "復元",        0,    0, 220,
+                                   127,          MODAL_CENTRED, FONT, 9, RESTORE_CONTROLS};
 
 std::span<const DialogTemplate* const> AllDialogTemplates() {
-  static const DialogTemplate* const all[] = {&DLGSETTING, &DLGWAVE,   &DLGCOPY,   &DLGPAN,
-                                              &DLGTRANS,   &DLGVOLUME, &DLGDELETE, &DLGUSED,
-                                              &DLGMEMO,    &PLAYER,    &TRACK,     &DLGEXPORT};
+  static const DialogTemplate* const all[] = {
+      &DLGSETTING, &DLGWAVE, &DLGCOPY, &DLGPAN, &DLGTRANS,  &DLGVOLUME, &DLGDELETE,
+      &DLGUSED,    &DLGMEMO, &PLAYER,  &TRACK,  &DLGEXPORT, &DLGRESTORE};
   return all;
 }
 

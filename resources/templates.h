@@ -108,6 +108,12 @@ enum ExportControlId : int {
   EXPORT_PASSES_ID = 1004,
 };
 
+// The kept copies of songs ("復元"), newest first.
+extern const DialogTemplate DLGRESTORE;
+enum RestoreControlId : int {
+  RESTORE_LIST_ID = 1004,
+};
+
 // Every template, in the order above.
 std::span<const DialogTemplate* const> AllDialogTemplates();
 
@@ -130,3 +136,4 @@ constexpr int CMD_RANGE_DELETE = 40010;
 constexpr int CMD_NOTES_REMAINING = 40017;
 constexpr int CMD_MEMO = 40018;
 constexpr int CMD_EXPORT_WAV = 40019;
+constexpr int CMD_RESTORE = 40020;

@@ -232,6 +232,12 @@ const Row DLGEXPORT_ROWS[] = {
     {TEXT, -1, "ループ回数（1～99）", 4, 8, 62, 8},
 };
 
+const Row DLGRESTORE_ROWS[] = {
+    {LIST, 1004, "", 4, 4, 212, 101},
+    {DEFAULT_BUTTON, 1, "Ok!", 120, 109, 44, 14},
+    {BUTTON, 2, "No!", 172, 109, 44, 14},
+};
+
 struct Expected {
   const DialogTemplate* tpl;
   std::span<const Row> rows;
@@ -280,6 +286,7 @@ TEST(Templates, EveryDialogMatchesItsTable) {
       {&DLGUSED, DLGUSED_ROWS, "使用音譜数", 175, 139},
       {&DLGMEMO, DLGMEMO_ROWS, "メモ", 87, 63},
       {&DLGEXPORT, DLGEXPORT_ROWS, "WAV書き出し", 96, 44},
+      {&DLGRESTORE, DLGRESTORE_ROWS, "復元", 220, 127},
   };
   EXPECT_EQ(AllDialogTemplates().size(), std::size(all));
   for (const Expected& e : all)
@@ -346,6 +353,7 @@ TEST(Templates, TheMenuHasItsFivePositionsAndIds) {
         {40016, "上書き保存"},
         {40006, "別名で保存"},
         {40019, "WAV書き出し..."},
+        {40020, "復元..."},
         {0, nullptr},
         {40008, "終了"}}},
       {"設定", {{1002, "曲設定"}, {40005, "波形選択"}}},

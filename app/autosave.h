@@ -1,0 +1,32 @@
+#pragma once
+// Autosave: while the song has changes that are neither saved nor kept, a copy of it is kept
+// in the recovery folder every interval (60 s; `MURVANE_AUTOSAVE_SECONDS` shortens it), and
+// before New, Open, Exit or the close box discard it. "Changed" compares the song's encoded
+// bytes, by digest, with those last saved, loaded or kept, so undoing back to the saved song
+// counts as unchanged. The GUI thread only encodes; a thread of its own writes
+// (app/autosave_writer.h).
+
+#include <string>
+
+class KeptCopyWriter;
+
+// This session's autosave: the recovery folder, its marker, the writer thread and the timer.
+// Nothing happens (and nothing is kept) until it is started.
+void StartAutosave();
+// A clean exit: writes what is still queued and removes the session's marker.
+void EndAutosave();
+bool AutosaveRunning();
+
+// The song is now what its file holds (after New, a load or a save).
+void MarkSongUnchanged();
+// The song is now a kept copy (restored from one): nothing to keep until it changes.
+void MarkSongKept();
+// Keeps the song if it has changes that are neither saved nor kept; never waits for the disk.
+void KeepChangedSong();
+
+// The writer, for the recovery commands and the tests; nullptr while autosave is stopped.
+KeptCopyWriter* AutosaveWriter();
+// The session's recovery folder ("" while stopped).
+std::string AutosaveFolder();
+// The interval in milliseconds (from `MURVANE_AUTOSAVE_SECONDS` when it is a positive number).
+int AutosaveIntervalMs();
