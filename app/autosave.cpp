@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/autosave_store.h"
 #include "app/autosave_writer.h"
@@ -24,10 +25,14 @@ bool has_unchanged = false;
 uint64_t restored_digest = 0;
 bool has_restored = false;
 
-int NotesInUse(const Song& song) {
+// The events in use over all tracks, read from the encoded header (no second walk of the
+// lists).
+int NotesInUse(const std::vector<uint8_t>& bytes) {
   int n = 0;
-  for (int t = 0; t < TRACK_COUNT; ++t)
-    n += song.CountEvents(t);
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    const uint8_t* count = bytes.data() + SONG_FILE_TRACKS_OFFSET + SONG_FILE_TRACK_SIZE * t + 4;
+    n += count[0] | (count[1] << 8);
+  }
   return n;
 }
 
@@ -90,7 +95,7 @@ void KeepChangedSong() {
   if (writer->KeptOrQueued(job.digest)) return;
   job.info.song_path = the_song.song_path;
   job.info.time_ms = WallClockMs();
-  job.info.notes = NotesInUse(the_song);
+  job.info.notes = NotesInUse(job.bytes);
   writer->Submit(std::move(job));
 }
 

@@ -174,17 +174,23 @@ void PruneKeptCopies(const std::string& folder, int64_t now_ms) {
 }
 
 uint64_t SongDigest(const std::vector<uint8_t>& bytes) {
-  // Eight bytes a round, mixed by multiplication: a song of a megabyte takes well under a
-  // millisecond.
+  // Four independent lanes of eight bytes, each mixed by multiplication, so the multiplies
+  // overlap: a full song (1.3 MB) takes about a tenth of a millisecond.
   constexpr uint64_t PRIME = 0x100000001b3ull;
-  uint64_t h = 0xcbf29ce484222325ull ^ bytes.size();
+  uint64_t lane[4] = {0xcbf29ce484222325ull ^ bytes.size(), 0x9e3779b97f4a7c15ull,
+                      0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull};
   size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, bytes.data() + i, 8);
-    h = (h ^ w) * PRIME;
-    h ^= h >> 29;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    for (int k = 0; k < 4; ++k) {
+      uint64_t w;
+      std::memcpy(&w, bytes.data() + i + 8 * k, 8);
+      lane[k] = (lane[k] ^ w) * PRIME;
+      lane[k] ^= lane[k] >> 29;
+    }
   }
+  uint64_t h = lane[0];
+  for (int k = 1; k < 4; ++k)
+    h = (h ^ lane[k]) * PRIME;
   for (; i < bytes.size(); ++i)
     h = (h ^ bytes[i]) * PRIME;
   return h ^ (h >> 32);

@@ -21,6 +21,14 @@ void KeptCopyWriter::Submit(KeepJob job) {
   job.info.session = session_;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // A newer copy of a song whose copy still waits replaces it, so a disk that hangs costs
+    // one song's bytes per song name, not one per interval.
+    for (KeepJob& queued : queue_) {
+      if (queued.info.song_path == job.info.song_path) {
+        queued = std::move(job);
+        return;
+      }
+    }
     queue_.push_back(std::move(job));
   }
   wake_.notify_one();

@@ -74,6 +74,7 @@ mkdir "$work/elsewhere"
 cd "$work/elsewhere"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+export XDG_STATE_HOME="$work/state"  # its recovery folder, not the user's
 start() { MURVANE_QUIT_AFTER_START=1 "$prefix/bin/murvane" 2>&1; }
 out=$(start) || fail "the installed murvane did not start: $out"
 if grep -q 'Wave.dat not found' <<<"$out"; then fail "the installed murvane: $out"; fi

@@ -1,0 +1,424 @@
+// Autosave and recovery in the running shell: a changed song is kept every interval and before
+// New, Open, Exit and the close box discard it; an unchanged one never is; a recovery folder
+// that cannot be written costs one line on stderr and nothing else; after a session that ended
+// without a clean exit the next start offers its last work once; "復元..." lists every copy.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/autosave.h"
+#include "app/autosave_store.h"
+#include "app/autosave_writer.h"
+#include "app/recovery.h"
+#include "app/recovery_session.h"
+#include "resources/templates.h"
+#include "song/song_file_format.h"
+#include "tests/app/dialog_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+constexpr const char* RESTORE_QUESTION = "前回の作業を復元しますか？";
+
+Bytes ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A few notes on the edited track, different for each `seed`.
+void EditSong(int seed) {
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(the_song.PlaceNote(seed * 16 + i * 4, 30 + seed + i), 1);
+}
+
+size_t LinesWith(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+class AutosaveTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    if (HasFatalFailure()) return;
+    state = dir / "state";
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    ::unsetenv("MURVANE_AUTOSAVE_SECONDS");
+    StartAutosave();
+    ASSERT_TRUE(AutosaveRunning());
+  }
+  void TearDown() override {
+    EndAutosave();
+    ::unsetenv("MURVANE_AUTOSAVE_SECONDS");
+    DialogTest::TearDown();
+  }
+
+  std::string Folder() const { return (state / "murvane" / "recovery").string(); }
+  std::vector<KeptCopy> Copies() {
+    if (AutosaveWriter()) AutosaveWriter()->Flush();
+    return ListKeptCopies(Folder());
+  }
+  // A session that ended as a killed program's does: its marker stays, unlocked.
+  void LeaveEndedSession(const std::string& session) {
+    SessionMark m;
+    ASSERT_TRUE(MarkSession(Folder(), session, m));
+    ::close(m.fd);
+  }
+  void SaveSongAs(const std::string& path) {
+    Answer({{1, path}, {1, ""}});  // the name, and yes to making the file
+    MainWindowCommand(CMD_SAVE_AS);
+    ASSERT_TRUE(fs::exists(path));
+    asked.clear();
+  }
+
+  fs::path state;
+};
+
+TEST_F(AutosaveTest, AChangedSongIsKeptEachIntervalAndItsCopyOpensToTheSameSong) {
+  EndAutosave();
+  ::setenv("MURVANE_AUTOSAVE_SECONDS", "0.2", 1);
+  StartAutosave();
+  EXPECT_EQ(AutosaveIntervalMs(), 200);
+  EditSong(1);
+  const Bytes edited = EncodeSongFile(the_song);
+  for (int i = 0; i < 100 && Copies().empty(); ++i)
+    QTest::qWait(50);
+  std::vector<KeptCopy> copies = Copies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(ReadAll(copies[0].file), edited);
+  EXPECT_EQ(copies[0].info.song_path, "NewData.mrv");
+  EXPECT_EQ(copies[0].info.notes, 3);
+  // Kept once: further intervals add nothing while it stays as it is.
+  QTest::qWait(700);
+  EXPECT_EQ(Copies().size(), 1u);
+  // The copy is a song file that opens to the same song.
+  MainWindowCommand(CMD_NEW);
+  ASSERT_EQ(OpenSongCopy(copies[0].file, "Opened.mrv", the_song.song_path), 1);
+  EXPECT_EQ(EncodeSongFile(the_song), edited);
+  // Another change is kept at the next interval, beside the first.
+  EditSong(2);
+  for (int i = 0; i < 100 && Copies().size() < 2; ++i)
+    QTest::qWait(50);
+  copies = Copies();
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(ReadAll(copies[0].file), EncodeSongFile(the_song));
+  EXPECT_EQ(copies[0].info.song_path, "Opened.mrv");
+  EXPECT_TRUE(asked.empty() ||
+              TakeMessages() == std::vector<std::string>{"Message|初期化しました"});
+}
+
+TEST_F(AutosaveTest, AnUnchangedSongIsNeverKept) {
+  KeepChangedSong();  // the new song
+  EXPECT_TRUE(Copies().empty());
+  // Edited and edited back: the same bytes as before, so unchanged.
+  EditSong(1);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(the_song.RemoveEventAt(16 + i * 4), 1);
+  KeepChangedSong();
+  EXPECT_TRUE(Copies().empty());
+  // Saved, and loaded.
+  EditSong(2);
+  SaveSongAs(Path("saved.mrv"));
+  KeepChangedSong();
+  EXPECT_TRUE(Copies().empty());
+  MainWindowCommand(CMD_NEW);
+  Answer({{1, Path("saved.mrv")}});
+  MainWindowCommand(CMD_OPEN);
+  KeepChangedSong();
+  EXPECT_TRUE(Copies().empty());
+  // A saved song that is then changed is kept; a clean save after it deletes no copy.
+  EditSong(3);
+  KeepChangedSong();
+  ASSERT_EQ(Copies().size(), 1u);
+  MainWindowCommand(CMD_SAVE);
+  EXPECT_EQ(Copies().size(), 1u);
+}
+
+// Each way a changed song is discarded keeps it first, under its own name; New still asks
+// nothing (its notice is all it shows).
+TEST_F(AutosaveTest, NewOpenExitAndTheCloseBoxKeepTheChangedSong) {
+  // Exit comes last: it releases the song.
+  const char* const cases[] = {"New", "Open", "close box", "Exit"};
+  {
+    Song other;
+    ASSERT_EQ(other.InitDefaults(), 1);
+    other.song_path = Path("other.mrv");
+    ASSERT_EQ(other.Save(), 1);
+  }
+  int seed = 0;
+  for (const std::string c : cases) {
+    SCOPED_TRACE(c);
+    SaveSongAs(Path((std::string("song") + std::to_string(seed) + ".mrv").c_str()));
+    EditSong(++seed);
+    const Bytes edited = EncodeSongFile(the_song);
+    const std::string name = the_song.song_path;
+    const size_t before = Copies().size();
+    asked.clear();
+    if (c == "New") {
+      MainWindowCommand(CMD_NEW);
+    } else if (c == "Open") {
+      Answer({{1, Path("other.mrv")}});
+      MainWindowCommand(CMD_OPEN);
+    } else if (c == "close box") {
+      main_window->close();
+    } else {
+      MainWindowCommand(CMD_EXIT);
+    }
+    const std::vector<KeptCopy> copies = Copies();
+    ASSERT_EQ(copies.size(), before + 1);
+    EXPECT_EQ(ReadAll(copies[0].file), edited);
+    EXPECT_EQ(copies[0].info.song_path, name);
+    for (const Prompt& p : asked)
+      EXPECT_NE(p.kind, PromptKind::YES_NO) << p.text;
+  }
+}
+
+TEST_F(AutosaveTest, ARecoveryFolderThatCannotBeWrittenIsOneLineAndHarmsNothing) {
+  SaveSongAs(Path("mine.mrv"));
+  const Bytes on_disk = ReadAll(Path("mine.mrv"));
+  EndAutosave();
+  // The state folder is a regular file, so nothing can be made under it (even by root).
+  std::ofstream(dir / "not_a_folder") << "x";
+  ::setenv("XDG_STATE_HOME", (dir / "not_a_folder").c_str(), 1);
+  StartAutosave();
+  EditSong(1);
+  const Bytes edited = EncodeSongFile(the_song);
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ::testing::internal::CaptureStderr();
+    KeepChangedSong();
+    AutosaveWriter()->Flush();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LinesWith(err, "could not keep a copy"), 1u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(AutosaveWriter()->failed(), attempt);  // tried again, not given up
+  }
+  EXPECT_TRUE(asked.empty());  // never a dialog
+  EXPECT_EQ(ReadAll(Path("mine.mrv")), on_disk);
+  EXPECT_EQ(EncodeSongFile(the_song), edited);
+  EXPECT_EQ(the_song.song_path, Path("mine.mrv"));
+  EXPECT_TRUE(main_window->isVisible());
+}
+
+TEST_F(AutosaveTest, RestoreSaysSoWhenNothingIsKept) {
+  MainWindowCommand(CMD_RESTORE);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"復元|復元できるデータはありません"});
+}
+
+TEST_F(AutosaveTest, RestoreListsTheKeptCopiesNewestFirstAndOpensTheChosenOne) {
+  EditSong(1);
+  the_song.song_path = Path("first.mrv");
+  const Bytes first = EncodeSongFile(the_song);
+  KeepChangedSong();
+  Copies();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EditSong(2);
+  the_song.song_path = Path("second.mrv");
+  KeepChangedSong();
+  ASSERT_EQ(Copies().size(), 2u);
+  MainWindowCommand(CMD_NEW);
+  asked.clear();
+  InDialog(CMD_RESTORE, [&](WindowHandle d) {
+    ASSERT_EQ(ListCount(d, RESTORE_LIST_ID), 2);
+    const std::string newest = ListItemText(d, RESTORE_LIST_ID, 0);
+    const std::string older = ListItemText(d, RESTORE_LIST_ID, 1);
+    EXPECT_EQ(newest.find("second.mrv"), 0u) << newest;
+    EXPECT_NE(newest.find("6音"), std::string::npos) << newest;
+    EXPECT_EQ(older.find("first.mrv"), 0u) << older;
+    EXPECT_NE(older.find("3音"), std::string::npos) << older;
+    ClickListRow(d, RESTORE_LIST_ID, 1);
+    Press(d, ID_OK);
+  });
+  EXPECT_FALSE(left_open);
+  EXPECT_EQ(EncodeSongFile(the_song), first);
+  EXPECT_EQ(the_song.song_path, Path("first.mrv"));
+  // It is the kept song: nothing new to keep until it changes.
+  KeepChangedSong();
+  EXPECT_EQ(Copies().size(), 2u);
+  // No! opens nothing.
+  MainWindowCommand(CMD_NEW);
+  const Bytes fresh = EncodeSongFile(the_song);
+  InDialog(CMD_RESTORE, [&](WindowHandle d) { Press(d, ID_CANCEL); });
+  EXPECT_EQ(EncodeSongFile(the_song), fresh);
+}
+
+// The start-up question: asked about the newest copy of a session that ended without a clean
+// exit when it is newer than its song's file, once; not after a clean exit; not for a copy the
+// song's file has overtaken.
+TEST_F(AutosaveTest, AfterASessionEndedWithoutACleanExitItsLastWorkIsOfferedOnce) {
+  EditSong(1);
+  const Bytes older = EncodeSongFile(the_song);
+  EditSong(2);
+  const Bytes last = EncodeSongFile(the_song);
+  const int64_t now = WallClockMs();
+  std::string error;
+  const std::string song = Path("work.mrv");
+  ASSERT_TRUE(WriteKeptCopy(Folder(), older, {song, "ended-1", now - 2000, 3}, 1, error));
+  ASSERT_TRUE(WriteKeptCopy(Folder(), last, {song, "ended-1", now - 1000, 6}, 2, error));
+  MainWindowCommand(CMD_NEW);
+  const Bytes fresh = EncodeSongFile(the_song);
+  struct Case {
+    const char* what;
+    int answer;
+  } cases[] = {{"No", 0}, {"Yes", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LeaveEndedSession("ended-1");
+    asked.clear();
+    Answer({{c.answer, ""}});
+    OfferRecovery();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, PromptKind::YES_NO);
+    EXPECT_EQ(asked[0].text, RESTORE_QUESTION);
+    EXPECT_EQ(EncodeSongFile(the_song), c.answer ? last : fresh);
+    EXPECT_EQ(the_song.song_path, c.answer ? song : "NewData.mrv");
+    // Once: the session is claimed.
+    asked.clear();
+    OfferRecovery();
+    EXPECT_TRUE(asked.empty());
+  }
+  // 上書き保存 writes the restored song where the user was saving it.
+  MainWindowCommand(CMD_SAVE);
+  EXPECT_EQ(ReadAll(song), last);
+  // Now the song's file is newer than every copy: nothing to offer.
+  LeaveEndedSession("ended-1");
+  asked.clear();
+  OfferRecovery();
+  EXPECT_TRUE(asked.empty());
+  // A clean exit leaves nothing to offer either.
+  EditSong(3);
+  KeepChangedSong();
+  EndAutosave();
+  StartAutosave();
+  OfferRecovery();
+  EXPECT_TRUE(asked.empty());
+}
+
+// The real kill: a child process (this test program, running the shell with a short interval)
+// edits and saves a song, edits it further, lets its timer keep it, and is killed with SIGKILL.
+TEST(AutosaveChild, EditsKeepsAndWaitsToBeKilled) {
+  const char* work = std::getenv("MURVANE_AUTOSAVE_CHILD");
+  if (!work) GTEST_SKIP() << "only run as the child of KilledProgram";
+  std::vector<Prompt> asked;
+  std::vector<std::pair<int, std::string>> answers;
+  SetPromptHook(ScriptedPromptHook(asked, answers));
+  fs::current_path(work);
+  ASSERT_EQ(StartMurvane(), 1);
+  StartAutosave();
+  EditSong(1);
+  the_song.song_path = (fs::path(work) / "work.mrv").string();
+  ASSERT_EQ(the_song.Save(), 1);
+  MarkSongUnchanged();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the copy is newer than the file
+  EditSong(2);
+  WriteAll(fs::path(work) / "expected.mrv", EncodeSongFile(the_song));
+  const std::string folder = AutosaveFolder();
+  for (int i = 0; i < 400 && ListKeptCopies(folder).empty(); ++i)
+    QTest::qWait(25);
+  ASSERT_EQ(ListKeptCopies(folder).size(), 1u);
+  std::ofstream(fs::path(work) / "ready") << "ready";
+  for (;;)
+    QTest::qWait(100);  // until killed
+}
+
+class KilledProgram : public AutosaveTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KilledProgram, TheNextStartAsksAndYesGivesTheEditedSong) {
+  const int answer = GetParam();
+  const fs::path work = dir / "child";
+  fs::create_directories(work);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("MURVANE_AUTOSAVE_CHILD", work.c_str(), 1);
+    ::setenv("MURVANE_AUTOSAVE_SECONDS", "0.1", 1);
+    ::execl("/proc/self/exe", "autosave_test", "--gtest_filter=AutosaveChild.*", nullptr);
+    ::_exit(127);
+  }
+  bool ready = false;
+  for (int i = 0; i < 600 && !ready; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ready = fs::exists(work / "ready");
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(ready) << "the child kept no copy";
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  const Bytes fresh = EncodeSongFile(the_song);
+  const Bytes expected = ReadAll(work / "expected.mrv");
+  Answer({{answer, ""}});
+  OfferRecovery();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, RESTORE_QUESTION);
+  if (answer) {
+    EXPECT_EQ(the_song.song_path, (work / "work.mrv").string());
+    MainWindowCommand(CMD_SAVE);
+    EXPECT_EQ(ReadAll(work / "work.mrv"), expected);
+  } else {
+    EXPECT_EQ(the_song.song_path, "NewData.mrv");  // starts as it does today
+    EXPECT_EQ(EncodeSongFile(the_song), fresh);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answer, KilledProgram, ::testing::Values(1, 0),
+                         [](const auto& info) { return info.param ? "Yes" : "No"; });
+
+// The program itself: a clean exit leaves no marker behind, a killed one leaves its marker,
+// which the next start claims (with nothing kept it asks nothing).
+TEST_F(AutosaveTest, TheRealProgramMarksItsSessionUntilItsCleanExit) {
+  auto run = [&](bool kill_it) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      if (!kill_it) ::setenv("MURVANE_QUIT_AFTER_START", "1", 1);
+      ::execl(MURVANE_PROGRAM, "murvane", nullptr);
+      ::_exit(127);
+    }
+    if (kill_it) {
+      // Killed once its marker is there.
+      for (int i = 0; i < 400; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        int markers = 0;
+        for (const auto& e : fs::directory_iterator(Folder()))
+          markers += e.path().filename().string().rfind("session~", 0) == 0;
+        if (markers > 1) break;  // this test's own and the program's
+      }
+      ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+  };
+  const int clean = run(false);
+  ASSERT_TRUE(WIFEXITED(clean) && WEXITSTATUS(clean) == 0) << clean;
+  EXPECT_TRUE(ClaimEndedSessions(Folder(), "test").empty());
+  const int killed = run(true);
+  ASSERT_TRUE(WIFSIGNALED(killed)) << killed;
+  EXPECT_EQ(ClaimEndedSessions(Folder(), "test").size(), 1u);
+}
+
+}  // namespace
