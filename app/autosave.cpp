@@ -86,7 +86,9 @@ void MarkSongKept() {
 }
 
 void KeepChangedSong() {
-  if (!writer) return;
+  // Once the pools are released (the program is ending) there is no song left to keep: an
+  // interval that still came would otherwise keep an empty one.
+  if (!writer || !the_song.tracks[0].pool.entries) return;
   KeepJob job;
   job.bytes = EncodeSongFile(the_song);
   job.digest = SongDigest(job.bytes);

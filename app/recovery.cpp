@@ -14,6 +14,7 @@
 #include "app/recovery_texts.h"
 #include "app/screens.h"
 #include "app/shell.h"
+#include "player/play_state.h"
 #include "resources/templates.h"
 #include "song/song.h"
 
@@ -70,6 +71,7 @@ int RestoreKeptCopy(const KeptCopy& copy) {
 }
 
 void CommandRestore() {
+  if (play_state.playing) return;  // the menu is disabled while playing; this is the guard
   listed = ListKeptCopies(FolderToList());
   if (listed.empty()) {
     ShowMessage(main_window, MSG_NOTHING_KEPT, CAPTION_RESTORE);

@@ -193,6 +193,10 @@ TEST_F(AutosaveTest, NewOpenExitAndTheCloseBoxKeepTheChangedSong) {
     for (const Prompt& p : asked)
       EXPECT_NE(p.kind, PromptKind::YES_NO) << p.text;
   }
+  // After Exit the song is released: an interval that still comes keeps no empty song.
+  const size_t kept = Copies().size();
+  KeepChangedSong();
+  EXPECT_EQ(Copies().size(), kept);
 }
 
 TEST_F(AutosaveTest, ARecoveryFolderThatCannotBeWrittenIsOneLineAndHarmsNothing) {
