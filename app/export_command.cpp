@@ -67,7 +67,9 @@ ExportResult RunExport(const std::string& path, int passes) {
   options.passes = passes;
   options.progress = [progress](uint64_t done, uint64_t total) {
     SetProgress(progress, done, total);
-    return !ProgressCancelled(progress);
+    // A signal that ends the program (seen while the progress window takes its events) ends
+    // the export too; a signal handler may also stop it at once through RequestExportCancel.
+    return !ProgressCancelled(progress) && !QuitRequested();
   };
   const ExportResult result = ExportSongToWav(the_song, path, options);
   CloseProgressWindow(progress);

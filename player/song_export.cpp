@@ -1,6 +1,7 @@
 #include "player/song_export.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "platform/audio/audio_output.h"
@@ -22,6 +23,9 @@ namespace {
 constexpr uint64_t PIECE_FRAMES = 256;
 // The progress callback is called once every this many pieces.
 constexpr uint64_t PIECES_PER_PROGRESS = 16;
+
+std::atomic<bool> export_cancel_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from signal handlers");
 
 int64_t LastEventEnd(const Song& song) {
   int64_t end = 0;
@@ -83,6 +87,18 @@ void BuildSongVoices(const Song& song) {
     LoadDrumWave(d, song.tracks[MELODY_TRACK_COUNT + d].settings.wave_index);
 }
 
+void RequestExportCancel() {
+  export_cancel_requested.store(true, std::memory_order_relaxed);
+}
+
+void ClearExportCancel() {
+  export_cancel_requested.store(false, std::memory_order_relaxed);
+}
+
+bool ExportCancelRequested() {
+  return export_cancel_requested.load(std::memory_order_relaxed);
+}
+
 ExportResult ExportSongToWav(const Song& song, const std::string& path,
                              const ExportOptions& options, uint64_t* frames_written) {
   if (frames_written) *frames_written = 0;
@@ -97,6 +113,7 @@ ExportResult ExportSongToWav(const Song& song, const std::string& path,
   const uint64_t ring_out_max = uint64_t(EXPORT_RING_OUT_SECONDS) * uint64_t(options.rate);
   if (stepped > WAV_MAX_FRAMES - ring_out_max) return ExportResult::TOO_LONG;
 
+  if (ExportCancelRequested()) return ExportResult::CANCELLED;
   WavWriter wav;
   if (!BeginWav(wav, path, options.rate)) return ExportResult::CANNOT_CREATE;
   if (!StartOfflinePlay(song, 0)) {
@@ -106,7 +123,8 @@ ExportResult ExportSongToWav(const Song& song, const std::string& path,
   bool cancelled = false;
   BackgroundWav writer(wav);
   bool written = RenderIntoWav(writer, stepped, [&](uint64_t done, uint64_t pieces) {
-    if (options.progress && pieces % PIECES_PER_PROGRESS == 0 && !options.progress(done, stepped))
+    if (ExportCancelRequested() ||
+        (options.progress && pieces % PIECES_PER_PROGRESS == 0 && !options.progress(done, stepped)))
       cancelled = true;
     return !cancelled;
   });

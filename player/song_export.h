@@ -33,7 +33,7 @@ enum class ExportResult {
   NO_SOUND,       // the mixer could not be opened at the rate
   CANNOT_CREATE,  // the output file could not be started (folder, permissions)
   WRITE_FAILED,   // writing or committing the file failed (a full disk)
-  CANCELLED,      // the progress callback asked to stop
+  CANCELLED,      // the progress callback or RequestExportCancel asked to stop
 };
 
 struct ExportOptions {
@@ -56,6 +56,14 @@ uint64_t ExportSteps(const Song& song, int passes);
 // Rebuilds every track's voice from the song's settings, in track order (melody 0..7, then
 // drums 0..7). The mixer must be open.
 void BuildSongVoices(const Song& song);
+
+// Asks the export that runs now, and every later one, to stop at its next piece with
+// CANCELLED, writing nothing, until ClearExportCancel. Only sets a lock-free flag, so a signal
+// handler on any thread may call it: a signal that ends the program thereby ends an export
+// that is running, and one that had not started yet writes nothing.
+void RequestExportCancel();
+void ClearExportCancel();
+bool ExportCancelRequested();
 
 // Renders the export into `path`, written safely: on any result other than OK the target is
 // untouched and no temporary file is left. `frames_written` (when given) receives the length

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -23,10 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-volatile std::sig_atomic_t interrupted = 0;
-
 void OnInterrupt(int) {
-  interrupted = 1;
+  RequestExportCancel();
 }
 
 // Ctrl-C, Ctrl-\, the terminal closing and a plain kill: each cancels the render between two
@@ -39,7 +36,7 @@ constexpr int CANCEL_SIGNALS[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
 class CancelOnSignals {
  public:
   CancelOnSignals() {
-    interrupted = 0;
+    ClearExportCancel();
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
     action.sa_flags = SA_RESTART;  // the file's writes go on; the render stops at its next piece
@@ -54,6 +51,7 @@ class CancelOnSignals {
   ~CancelOnSignals() {
     for (size_t i = 0; i < std::size(CANCEL_SIGNALS); ++i)
       if (installed_[i]) sigaction(CANCEL_SIGNALS[i], &old_[i], nullptr);
+    ClearExportCancel();  // a later export in this process runs
   }
   CancelOnSignals(const CancelOnSignals&) = delete;
   CancelOnSignals& operator=(const CancelOnSignals&) = delete;
@@ -172,7 +170,7 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   options.rate = args.rate;
   options.progress = [&](uint64_t done, uint64_t total) {
     if (!args.quiet) progress.Update(done, total);
-    return interrupted == 0;
+    return true;
   };
   const ExportResult result = ExportSongToWav(the_song, args.output_path, options);
   progress.Finish();

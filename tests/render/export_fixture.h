@@ -1,14 +1,17 @@
 #pragma once
 // What the export tests share: a short song with an intro, a loop range and silence at its
 // loop end; a reader of the WAVE files the export writes (independent of the writer); running
-// the murvane-render program; and a scratch folder per test.
+// the murvane-render program; the size of the file a process is writing; and a scratch folder
+// per test.
 //
 // MURVANE_RENDER_PATH (the program) and MURVANE_WAVE_FILE (the build's Wave.dat) come from the
 // test's CMake line.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +159,26 @@ inline std::vector<std::string> FolderNames(const fs::path& dir) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The size of the file `pid` has open in `folder` (its temporary file, named or not), or -1
+// while it has none.
+inline long long OpenFileSizeIn(pid_t pid, const fs::path& folder) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* entries = ::opendir(fds.c_str());
+  if (!entries) return -1;
+  long long size = -1;
+  const std::string prefix = folder.string() + "/";
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string fd = fds + "/" + entry->d_name;
+    char target[4096];
+    const ssize_t n = ::readlink(fd.c_str(), target, sizeof target - 1);
+    if (n <= 0 || std::string(target, size_t(n)).rfind(prefix, 0) != 0) continue;
+    struct stat file;
+    if (::stat(fd.c_str(), &file) == 0) size = file.st_size;
+  }
+  ::closedir(entries);
+  return size;
 }
 
 // A fresh, empty scratch folder named after the running test.

@@ -33,7 +33,7 @@ using Names = std::set<std::string>;
 
 const char* const OLD_CONTENTS = "the output of an earlier render";
 
-Names FolderNames(const fs::path& dir) {
+Names NameSet(const fs::path& dir) {
   Names names;
   for (const fs::directory_entry& e : fs::directory_iterator(dir))
     names.insert(e.path().filename().string());
@@ -92,26 +92,6 @@ pid_t StartRender(Writer run, const fs::path& song, const fs::path& output, cons
   return pid;
 }
 
-// The size of the file `pid` has open in `folder` (its temporary file, named or not), or -1
-// while it has none.
-long long OpenFileSizeIn(pid_t pid, const fs::path& folder) {
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* entries = ::opendir(fds.c_str());
-  if (!entries) return -1;
-  long long size = -1;
-  const std::string prefix = folder.string() + "/";
-  while (const dirent* entry = ::readdir(entries)) {
-    const std::string fd = fds + "/" + entry->d_name;
-    char target[4096];
-    const ssize_t n = ::readlink(fd.c_str(), target, sizeof target - 1);
-    if (n <= 0 || std::string(target, size_t(n)).rfind(prefix, 0) != 0) continue;
-    struct stat file;
-    if (::stat(fd.c_str(), &file) == 0) size = file.st_size;
-  }
-  ::closedir(entries);
-  return size;
-}
-
 // Waits until the render has written at least `bytes` into its file in `folder`; false when
 // it ended first or took longer than a minute.
 bool WaitUntilWritten(pid_t pid, const fs::path& folder, long long bytes) {
@@ -151,7 +131,7 @@ TEST(RenderSignals, ASignalMidWriteLeavesTheOldOutputAndTheFolderAsTheyWere) {
       const pid_t render = StartRender(run, song_file, old, err_file);
       ASSERT_GT(render, 0);
       const bool mid_write = WaitUntilWritten(render, out, 1 << 20);
-      const Names while_writing = FolderNames(out);
+      const Names while_writing = NameSet(out);
       ::kill(render, s.number);
       int status = 0;
       ASSERT_EQ(::waitpid(render, &status, 0), render);
@@ -166,7 +146,7 @@ TEST(RenderSignals, ASignalMidWriteLeavesTheOldOutputAndTheFolderAsTheyWere) {
         EXPECT_EQ(FirstLine(std::string(err.begin(), err.end())),
                   "murvane-render: interrupted; no file was written");
       }
-      const Names left = FolderNames(out);
+      const Names left = NameSet(out);
       if (run == Writer::PROGRAM_UNNAMED) {
         EXPECT_EQ(while_writing, Names{"old.wav"});
         EXPECT_EQ(left, Names{"old.wav"});
@@ -184,7 +164,7 @@ TEST(RenderSignals, ASignalMidWriteLeavesTheOldOutputAndTheFolderAsTheyWere) {
       ASSERT_TRUE(WriteSafeFile(next, "RIFF", 4));
       ASSERT_TRUE(CommitSafeFile(next));
       safe_file_calls = SystemSafeFileCalls();
-      EXPECT_EQ(FolderNames(out), (Names{"next.wav", "old.wav"}));
+      EXPECT_EQ(NameSet(out), (Names{"next.wav", "old.wav"}));
     }
   }
 }

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio_output.h"
@@ -191,6 +195,16 @@ TEST_F(SongExport, AFailedExportLeavesTheFolderAsItWas) {
          o.progress = [](uint64_t done, uint64_t total) { return done < total / 2; };
        },
        "old.wav", ExportResult::CANCELLED, nothing},
+      {"a cancel requested before", [](Song&, ExportOptions&) { RequestExportCancel(); }, "old.wav",
+       ExportResult::CANCELLED, ClearExportCancel},
+      {"a cancel requested half-way",
+       [](Song&, ExportOptions& o) {
+         o.progress = [](uint64_t done, uint64_t total) {
+           if (done >= total / 2) RequestExportCancel();
+           return true;
+         };
+       },
+       "old.wav", ExportResult::CANCELLED, ClearExportCancel},
       {"an output running", [](Song&, ExportOptions&) { ASSERT_EQ(StartNullOutput(), 1); },
        "old.wav", ExportResult::SOUND_BUSY, [] { StopNullOutput(); }},
       {"a folder that does not exist", [](Song&, ExportOptions&) {}, "nosuch/out.wav",
@@ -212,6 +226,56 @@ TEST_F(SongExport, AFailedExportLeavesTheFolderAsItWas) {
     const std::vector<uint8_t> old = ReadAll(scratch / "old.wav");
     EXPECT_EQ(std::string(old.begin(), old.end()), "older contents");
   }
+}
+
+std::atomic<int> cancel_signals_handled{0};
+
+void CancelOnSignal(int) {
+  RequestExportCancel();
+  ++cancel_signals_handled;
+}
+
+// The program's signal handler asks the export to stop through RequestExportCancel. The
+// signal lands on any of the process's threads (here one of its own, as the file is written
+// on the export's thread) and the export ends at its next piece, leaving the folder as it was;
+// once the request is taken back an export runs again.
+TEST_F(SongExport, ASignalHandlerOnAnyThreadCancelsTheExportMidWrite) {
+  MakeDemoSong(song);
+  song.wait_ms = 1000;  // 53 minutes at 99 passes: far from done when the signal comes
+  const fs::path out = scratch / "out";
+  fs::create_directory(out);
+  std::ofstream(out / "old.wav") << "older contents";
+  struct sigaction action = {}, old_action;
+  action.sa_handler = CancelOnSignal;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGHUP, &action, &old_action), 0);
+  cancel_signals_handled = 0;
+
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (OpenFileSizeIn(::getpid(), out) < (1 << 20) &&
+           std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    sent = ::kill(::getpid(), SIGHUP) == 0;
+  });
+  ExportOptions options;
+  options.passes = 99;
+  const ExportResult result = ExportSongToWav(song, (out / "old.wav").string(), options);
+  sender.join();
+  sigaction(SIGHUP, &old_action, nullptr);
+
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(cancel_signals_handled, 1);
+  EXPECT_EQ(result, ExportResult::CANCELLED);
+  EXPECT_EQ(FolderNames(out), std::vector<std::string>{"old.wav"});
+  const std::vector<uint8_t> old = ReadAll(out / "old.wav");
+  EXPECT_EQ(std::string(old.begin(), old.end()), "older contents");
+
+  ClearExportCancel();
+  song.wait_ms = DEMO_WAIT_MS;
+  options.passes = 1;
+  EXPECT_EQ(ExportSongToWav(song, (out / "old.wav").string(), options), ExportResult::OK);
 }
 
 // The steps may fit a WAVE file while the ring-out after them would not: such an export is

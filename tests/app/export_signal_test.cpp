@@ -1,0 +1,109 @@
+// The menu export ended half-way through its file by what a signal to end the program does:
+// the program's quit (the exit signals end the loop with it, seen while the progress window
+// takes its events) and RequestExportCancel from a signal handler (at once, on any thread).
+// Either way the export stops, says nothing, and leaves the old file and the folder as they
+// were. In the test's own process, with a stand-in for the program's signal handler.
+
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/audio_output.h"
+#include "player/song_export.h"
+#include "resources/templates.h"
+#include "sound/wave_table.h"
+#include "tests/app/app_fixture.h"
+#include "tests/render/export_fixture.h"
+
+namespace {
+
+using namespace export_test;
+
+constexpr long long MID_WRITE_BYTES = 1 << 20;
+
+void CancelOnSignal(int) {
+  RequestExportCancel();
+}
+
+struct ExportSignal : ShellTest {
+  void SetUp() override {
+    ShellTest::SetUp();
+    ASSERT_EQ(LoadWaveTableFrom(MURVANE_WAVE_FILE), 1);
+    MakeDemoSong(the_song);
+    the_song.wait_ms = 1000;  // 53 minutes at 99 passes: far from done when it is ended
+    out = dir / "out";
+    fs::create_directory(out);
+    std::ofstream(out / "old.wav") << "older contents";
+  }
+  void TearDown() override {
+    ClearExportCancel();
+    ShellTest::TearDown();
+  }
+
+  // Exports 99 passes over out/old.wav (answering the replacement question) and checks that
+  // nothing changed and nothing was said.
+  void ExportAndExpectNothingWritten() {
+    Answer({{1, (out / "old.wav").string()}, {1, ""}});
+    QTimer::singleShot(0, [] {
+      WindowHandle d = ActiveModalDialog();
+      ASSERT_NE(d, nullptr);
+      SetItemText(d, EXPORT_PASSES_ID, "99");
+      QTest::keyClick(d, Qt::Key_Return);
+    });
+    MainWindowCommand(CMD_EXPORT_WAV);
+    QCoreApplication::processEvents();
+
+    for (const Prompt& p : asked)
+      EXPECT_NE(p.kind, PromptKind::MESSAGE) << p.text;
+    EXPECT_EQ(FolderNames(out), std::vector<std::string>{"old.wav"});
+    const std::vector<uint8_t> old = ReadAll(out / "old.wav");
+    EXPECT_EQ(std::string(old.begin(), old.end()), "older contents");
+    EXPECT_NE(RunningAudioOutput(), AudioOutputKind::NONE);
+    EXPECT_TRUE(IsWindowEnabled(player_panel));
+  }
+
+  bool MidWrite() const { return OpenFileSizeIn(::getpid(), out) >= MID_WRITE_BYTES; }
+
+  fs::path out;
+};
+
+TEST_F(ExportSignal, TheProgramsQuitEndsTheExportMidWrite) {
+  bool quit = false;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (quit || !MidWrite()) return;
+    quit = true;
+    QuitLoop();
+  });
+  watch.start();
+  ExportAndExpectNothingWritten();
+  EXPECT_TRUE(quit) << "the export ended before it was asked to";
+}
+
+TEST_F(ExportSignal, ASignalHandlersCancelRequestEndsTheExportMidWrite) {
+  struct sigaction action = {}, old_action;
+  action.sa_handler = CancelOnSignal;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGHUP, &action, &old_action), 0);
+  std::atomic<bool> sent{false}, done{false};
+  std::thread sender([&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done && !MidWrite() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!done) sent = ::kill(::getpid(), SIGHUP) == 0;
+  });
+  ExportAndExpectNothingWritten();
+  done = true;
+  sender.join();
+  sigaction(SIGHUP, &old_action, nullptr);
+  EXPECT_TRUE(sent) << "the export ended before the signal";
+}
+
+}  // namespace
