@@ -109,6 +109,21 @@ std::string RecoveryFolder() {
   return "";
 }
 
+bool MakeRecoveryFolder(const std::string& folder, std::string& error) {
+  std::error_code ec;
+  const fs::path parent = fs::path(folder).parent_path();
+  if (!parent.empty()) fs::create_directories(parent, ec);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (!fs::is_directory(folder, ec)) {
+    error = ec ? ec.message() : "not a folder";
+    return false;
+  }
+  return true;
+}
+
 std::string NewSessionId() {
   return std::to_string(::getpid()) + "-" + std::to_string(WallClockMs());
 }
@@ -120,12 +135,8 @@ int64_t WallClockMs() {
 
 bool WriteKeptCopy(const std::string& folder, const std::vector<uint8_t>& bytes,
                    const KeptCopyInfo& info, int sequence, std::string& error) {
+  if (!MakeRecoveryFolder(folder, error)) return false;
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    error = ec.message();
-    return false;
-  }
   const std::string base = (fs::path(folder) / (CopyNameOf(info.song_path) + "~" + info.session +
                                                 "~" + std::to_string(sequence)))
                                .string();

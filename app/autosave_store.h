@@ -28,6 +28,10 @@ struct KeptCopy {
 // neither variable names a folder.
 std::string RecoveryFolder();
 
+// Makes the recovery folder if it is missing: its parents as usual, the folder itself for the
+// user alone (0700). False, with the reason in `error`, when it is not a folder afterwards.
+bool MakeRecoveryFolder(const std::string& folder, std::string& error);
+
 // A session id no other running program has: the process id and the start time.
 std::string NewSessionId();
 

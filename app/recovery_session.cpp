@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/autosave_store.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,8 +26,8 @@ std::string MarkFile(const std::string& folder, const std::string& session) {
 }  // namespace
 
 bool MarkSession(const std::string& folder, const std::string& session, SessionMark& mark) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  std::string error;
+  if (!MakeRecoveryFolder(folder, error)) return false;
   // Locked under a name no one looks for, then renamed: another program never finds the
   // marker of a running one unlocked.
   const std::string file = MarkFile(folder, session);

@@ -22,6 +22,21 @@ XDG_RUNTIME_DIR=$(mktemp -d)
 chmod 700 "$XDG_RUNTIME_DIR"
 export XDG_RUNTIME_DIR
 
+# A recovery folder of its own, with two kept copies for the "復元" list.
+export XDG_STATE_HOME=$XDG_RUNTIME_DIR/state
+kept=$XDG_STATE_HOME/murvane/recovery
+mkdir -p "$kept"
+now_ms=$(($(date +%s) * 1000))
+for copy in "夏の歌~shots~1:/home/user/曲/夏の歌.mrv:$((now_ms - 90000)):412" \
+  "NewData~shots~2:NewData.mrv:$now_ms:37"; do
+  IFS=: read -r base song time notes <<<"$copy"
+  # An empty song: the magic, a wait of 100 ms, 4 x 4 steps, no loop, sixteen empty tracks.
+  { printf 'Mrv-01\x64\x00\x04\x04'; head -c 8 /dev/zero
+    for _ in $(seq 16); do printf '\xe8\x03\x00\x00\x00\x00'; done; } >"$kept/$base.mrv"
+  printf 'murvane kept copy 1\nsession=shots\ntime_ms=%s\nnotes=%s\nsong=%s' "$time" "$notes" \
+    "$song" >"$kept/$base.mrv.info"
+done
+
 pids=()
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
@@ -123,4 +138,5 @@ shot trans 134 3 トランスポート変更 Escape
 shot delete 134 4 範囲消去 Escape
 shot used 196 0 使用音譜数 Return
 shot memo 246 -1 メモ Return
+shot restore 33 5 復元 Escape
 cat "$out/windows.txt"

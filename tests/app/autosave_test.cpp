@@ -249,9 +249,9 @@ TEST_F(AutosaveTest, RestoreListsTheKeptCopiesNewestFirstAndOpensTheChosenOne) {
     const std::string newest = ListItemText(d, RESTORE_LIST_ID, 0);
     const std::string older = ListItemText(d, RESTORE_LIST_ID, 1);
     EXPECT_EQ(newest.find("second.mrv"), 0u) << newest;
-    EXPECT_NE(newest.find("6音"), std::string::npos) << newest;
+    EXPECT_NE(newest.find("6音譜"), std::string::npos) << newest;
     EXPECT_EQ(older.find("first.mrv"), 0u) << older;
-    EXPECT_NE(older.find("3音"), std::string::npos) << older;
+    EXPECT_NE(older.find("3音譜"), std::string::npos) << older;
     ClickListRow(d, RESTORE_LIST_ID, 1);
     Press(d, ID_OK);
   });

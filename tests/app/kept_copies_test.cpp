@@ -98,6 +98,7 @@ TEST_F(KeptCopies, ACopyHoldsTheExactBytesAndWhatItWasKeptOf) {
     EXPECT_LE(fs::path(c.file).filename().string().size() + 5, 255u);
     EXPECT_EQ(fs::path(c.file).extension(), ".mrv");
   }
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_EQ(ListKeptCopies(folder).size(), std::size(songs));
 }
 
