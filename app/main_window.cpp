@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "app/autosave.h"
+#include "app/exit_signals.h"
 #include "app/recovery.h"
 #include "app/screens.h"
 #include "app/shell.h"
@@ -27,6 +31,7 @@ namespace {
 
 bool quit_requested = false;
 bool resources_released = false;
+std::thread::id gui_thread;
 
 // The menu commands the shell carries out itself; every other one opens its screen's dialog
 // (app/screens.cpp).
@@ -47,6 +52,31 @@ FrameEvents MainWindowEvents() {
   e.right_button = OnRightClick;
   e.command = MainWindowCommand;
   return e;
+}
+
+// Qt ends the process with exit(1) when it loses its display, from inside the event loop: the
+// loop never returns and the window is never destroyed. Registered once the sound runs, this
+// runs before the destructors of everything built up to then, so that the song is still
+// there to be kept and no output thread is left running, or joinable, when they run.
+void ReleaseAtExit() {
+  // On another thread the output's own thread could be the caller, and joining it would hang.
+  if (resources_released || std::this_thread::get_id() != gui_thread) return;
+  resources_released = true;
+  StopSequencer();
+  KeepChangedSong();
+  ShutDownSound();
+}
+
+// Only for the exit tests: once the loop runs, presses Play if asked to and says on stdout
+// that the program is ready ("idle" or "playing").
+void AnnounceStartForTests() {
+  const QByteArray state = qgetenv("MURVANE_TEST_START");
+  if (state.isEmpty()) return;
+  QTimer::singleShot(0, [state] {
+    if (state == "playing") PlayerPanelProc(player_panel, DLG_COMMAND, PLAYER_PLAY_ID, 0);
+    std::printf("started %s\n", state.constData());
+    std::fflush(stdout);
+  });
 }
 
 }  // namespace
@@ -95,10 +125,17 @@ void CloseMurvane() {
 }
 
 int RunMurvane(int argc, char** argv) {
+  CatchExitSignals();
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   UseJapaneseQtTexts();  // Qt's own dialogs speak the program's language
+  // A signal ends the loop as closing the window does; the step clock stops once it has ended
+  // (not in the middle of an export that is rendering on it).
+  WatchExitSignals(QuitLoop);
+  gui_thread = std::this_thread::get_id();
   if (!StartMurvane()) return 0;
+  static bool release_at_exit_registered = false;
+  if (!release_at_exit_registered) release_at_exit_registered = std::atexit(ReleaseAtExit) == 0;
   OpenCommandLineSong(argc, argv);
   StartAutosave();
   OfferRecovery();
@@ -108,6 +145,7 @@ int RunMurvane(int argc, char** argv) {
       if (main_window) main_window->close();
     });
   }
+  AnnounceStartForTests();
   int code = 0;
   if (!quit_requested) code = app.exec();
   StopSequencer();
@@ -151,6 +189,7 @@ void ReleaseResources() {
   if (resources_released) return;
   resources_released = true;
   StopSequencer();  // no step may run while the voices and the note pools go
+  KeepChangedSong();
   ShutDownSound();
   the_song.ReleaseNotes();
   DeleteViewSurfaces();

@@ -43,7 +43,10 @@ void MainWindowDestroy();
 // Ends the event loop (at once if it runs; before it starts if it does not yet).
 void QuitLoop();
 bool QuitRequested();
-// Sound, notes and bitmaps, released once.
+// Sound, notes and bitmaps, released once. Every way the program ends comes here (closing the
+// window, Exit, a signal) or, when Qt ends the process with exit() on losing its display, to
+// the same steps registered with atexit; both keep a changed song first (KeepChangedSong,
+// app/autosave.h), once nothing plays and while the song is still whole.
 void ReleaseResources();
 
 // Redraws the editor and invalidates the editing area.

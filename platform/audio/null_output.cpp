@@ -18,6 +18,13 @@ std::condition_variable wake;
 bool stop_requested = false;
 std::atomic<bool> running{false};
 
+// Declared after the thread and what it waits on, so destroyed before them: a program that
+// ends without closing its output (exit() called from a library) still has the thread stopped
+// and joined before std::thread's destructor would end it with std::terminate.
+struct JoinAtExit {
+  ~JoinAtExit() { StopNullOutput(); }
+} join_at_exit;
+
 void RunNullOutput() {
   using Clock = std::chrono::steady_clock;
   const int rate = MixRate();

@@ -1,0 +1,302 @@
+// The program ends without aborting however it is ended from outside: its X display killed
+// under it (a private Xvfb), or SIGTERM, SIGHUP, SIGINT or SIGQUIT sent to it; idle and
+// playing, with a private sound server and with none reachable. A display loss may end it with
+// status 1 (Qt's own exit), a signal ends it in order with status 0; it is never killed by a
+// signal, never reports "terminate called" (a joinable thread destroyed at exit) and never
+// hangs.
+//
+// The program is started with MURVANE_TEST_START, which makes it press Play if asked and say
+// "started" on stdout once its event loop runs.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/exit_signals.h"
+#include "tests/audio/private_pulse_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto START_TIMEOUT = std::chrono::seconds(60);  // a loaded machine, a sanitizer build
+constexpr auto END_TIMEOUT = std::chrono::seconds(30);
+
+// Puts every signal back to its default action and unblocks it, as a desktop starts a program;
+// the test runner may have left SIGINT ignored, and that would be inherited.
+void DefaultSignalsInChild() {
+  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE})
+    signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// A private X server on a display number of its own choosing, killed when the test ends.
+class PrivateXServer {
+ public:
+  ~PrivateXServer() { Kill(); }
+
+  // Empty on success, else why it could not be started.
+  std::string Start() {
+    const std::string binary = FindOnPath("Xvfb");
+    if (binary.empty()) return "Xvfb is not installed (scripts/test.sh installs xvfb)";
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    pid_ = fork();
+    if (pid_ < 0) return "fork failed";
+    if (pid_ == 0) {
+      close(fds[0]);
+      DefaultSignalsInChild();
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const std::string fd = std::to_string(fds[1]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(binary.c_str(), binary.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen",
+            "0", "1024x768x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    const auto deadline = Clock::now() + START_TIMEOUT;
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char c[16];
+      ssize_t n = read(fds[0], c, sizeof c);
+      if (n <= 0) break;
+      number.append(c, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) return "Xvfb did not report its display";
+    display_ = ":" + number.substr(0, number.find('\n'));
+    return "";
+  }
+
+  const std::string& Display() const { return display_; }
+
+  // The display goes away at once, as when the X server dies.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The program, its stdout read until it says it has started, its stderr kept in a file.
+class Program {
+ public:
+  ~Program() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    std::remove(err_path_.c_str());
+  }
+
+  // `env` is added to the test's own environment ("NAME=value" each).
+  bool Start(const std::vector<std::string>& env) {
+    char pattern[] = "/tmp/murvane-exits-XXXXXX";
+    int err = mkstemp(pattern);
+    if (err < 0) return false;
+    err_path_ = pattern;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      close(fds[0]);
+      DefaultSignalsInChild();
+      dup2(fds[1], 1);
+      dup2(err, 2);
+      for (const std::string& e : env)
+        putenv(const_cast<char*>(e.c_str()));
+      execl(MURVANE_PROGRAM_PATH, MURVANE_PROGRAM_PATH, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    close(err);
+    out_ = fds[0];
+    return true;
+  }
+
+  // Whether it said "started" before the timeout.
+  bool WaitUntilStarted() {
+    std::string out;
+    const auto deadline = Clock::now() + START_TIMEOUT;
+    while (Clock::now() < deadline) {
+      if (out.find("started") != std::string::npos) return true;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char c[256];
+      ssize_t n = read(out_, c, sizeof c);
+      if (n <= 0) return false;
+      out.append(c, static_cast<size_t>(n));
+    }
+    return false;
+  }
+
+  void Send(int signal_number) { kill(pid_, signal_number); }
+
+  // The wait status once it has ended, or nothing when it did not end in time (it is then
+  // killed).
+  std::optional<int> WaitForEnd() {
+    const auto deadline = Clock::now() + END_TIMEOUT;
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+  }
+
+  std::string Stderr() const {
+    std::ifstream in(err_path_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string err_path_;
+};
+
+std::string DescribeStatus(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "wait status " + std::to_string(status);
+}
+
+constexpr int DISPLAY_LOST = 0;  // the ending is the X server killed, not a signal
+
+struct ExitCase {
+  const char* name;
+  int ending;         // DISPLAY_LOST or the signal sent
+  bool sound_server;  // a private PulseAudio, or PULSE_SERVER naming no socket
+  bool playing;       // Play pressed before the ending
+};
+
+const ExitCase EXIT_CASES[] = {
+    {"DisplayLostIdleNoSoundServer", DISPLAY_LOST, false, false},
+    {"DisplayLostPlayingNoSoundServer", DISPLAY_LOST, false, true},
+    {"DisplayLostIdleWithSoundServer", DISPLAY_LOST, true, false},
+    {"DisplayLostPlayingWithSoundServer", DISPLAY_LOST, true, true},
+    {"SigtermIdle", SIGTERM, false, false},
+    {"SigtermPlaying", SIGTERM, false, true},
+    {"SigtermPlayingWithSoundServer", SIGTERM, true, true},
+    {"SighupIdle", SIGHUP, false, false},
+    {"SighupPlaying", SIGHUP, false, true},
+    {"SighupPlayingWithSoundServer", SIGHUP, true, true},
+    {"SigintIdle", SIGINT, false, false},
+    {"SigintPlaying", SIGINT, false, true},
+    {"SigquitPlaying", SIGQUIT, false, true},
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ProgramExit : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(ProgramExit, EndsWithoutAbortingAndWithoutHanging) {
+  const ExitCase& c = GetParam();
+  std::vector<std::string> env = {
+      std::string("MURVANE_TEST_START=") + (c.playing ? "playing" : "idle"),
+  };
+
+  PrivateXServer x;
+  if (c.ending == DISPLAY_LOST) {
+    const std::string why = x.Start();
+    if (!why.empty()) GTEST_SKIP() << why;
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    env.push_back("DISPLAY=" + x.Display());
+  } else {
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+  }
+
+  PrivatePulseServer pulse;
+  if (c.sound_server) {
+    const std::string why = pulse.Start();
+    if (!why.empty()) GTEST_SKIP() << why;
+    env.push_back("PULSE_SERVER=" + pulse.ServerAddress());
+  } else {
+    env.push_back("PULSE_SERVER=unix:/nonexistent/murvane-no-sound-server");
+  }
+
+  Program program;
+  ASSERT_TRUE(program.Start(env));
+  ASSERT_TRUE(program.WaitUntilStarted()) << "the program did not start:\n" << program.Stderr();
+  // Long enough for the sequencer to play some steps and the output to fill its buffers.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  if (c.ending == DISPLAY_LOST)
+    x.Kill();
+  else
+    program.Send(c.ending);
+
+  const std::optional<int> status = program.WaitForEnd();
+  const std::string err = program.Stderr();
+  ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << err;
+  EXPECT_TRUE(WIFEXITED(*status)) << DescribeStatus(*status) << "\n" << err;
+  if (c.ending == DISPLAY_LOST) {
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) <= 1) << DescribeStatus(*status) << "\n"
+                                                                 << err;
+  } else {
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status) << "\n"
+                                                                 << err;
+  }
+  EXPECT_EQ(err.find("terminate called"), std::string::npos) << err;
+}
+
+// In this process: each signal reaches the function given through the event loop, not inside
+// the handler, and the process goes on.
+TEST(ExitSignals, EachSignalRunsTheFunctionFromTheEventLoop) {
+  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+    signal(s, SIG_DFL);  // as a desktop starts the program
+  CatchExitSignals();
+  static int calls = 0;
+  WatchExitSignals([] { calls++; });
+  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    calls = 0;
+    ASSERT_EQ(raise(s), 0);
+    EXPECT_EQ(calls, 0) << "signal " << s << ": the function ran inside the handler";
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (calls == 0 && Clock::now() < deadline)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(calls, 1) << "signal " << s;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ProgramExit, testing::ValuesIn(EXIT_CASES),
+                         [](const testing::TestParamInfo<ExitCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
