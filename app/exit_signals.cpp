@@ -40,8 +40,7 @@ void DrainPipe() {
 }  // namespace
 
 void CatchExitSignals() {
-  if (signal_pipe[0] >= 0) return;
-  if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     signal_pipe[0] = signal_pipe[1] = -1;
     return;  // the signals keep their default action
   }

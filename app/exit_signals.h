@@ -7,7 +7,8 @@
 
 // Installs the handlers; call it first thing, before the window system starts. A signal that
 // arrives before the event loop runs waits in the pipe. SIGHUP, SIGINT and SIGQUIT stay
-// ignored where the program was started with them ignored (nohup, a background job).
+// ignored where the program was started with them ignored (nohup, a background job). A second
+// call installs the handlers again over whatever was set in between.
 void CatchExitSignals();
 
 // Once a QCoreApplication exists: `on_signal` runs on the GUI thread, from the event loop

@@ -129,9 +129,7 @@ int RunMurvane(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   UseJapaneseQtTexts();  // Qt's own dialogs speak the program's language
-  // A signal ends the loop as closing the window does; the step clock stops once it has ended
-  // (not in the middle of an export that is rendering on it).
-  WatchExitSignals(QuitLoop);
+  WatchExitSignals(EndOnSignal);
   gui_thread = std::this_thread::get_id();
   if (!StartMurvane()) return 0;
   static bool release_at_exit_registered = false;
@@ -179,6 +177,13 @@ void MainWindowDestroy() {
 void QuitLoop() {
   quit_requested = true;
   PostQuit(0);
+}
+
+void EndOnSignal() {
+  // The step clock stops once the loop has ended, not here: an export may be rendering on it.
+  // Qt ends every loop that runs now, and every loop opened after it returns at once, so a
+  // caller that opens another dialog when the first has ended does not keep the program.
+  QuitLoop();
 }
 
 bool QuitRequested() {

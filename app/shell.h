@@ -43,6 +43,11 @@ void MainWindowDestroy();
 // Ends the event loop (at once if it runs; before it starts if it does not yet).
 void QuitLoop();
 bool QuitRequested();
+// What SIGTERM, SIGHUP, SIGINT and SIGQUIT do (app/exit_signals.h): the program ends as when
+// its window is closed. Every event loop ends, a modal dialog's and a message box's included
+// (they end as cancelled, a question as No), and so does every loop opened after it; a running
+// export is cancelled.
+void EndOnSignal();
 // Sound, notes and bitmaps, released once. Every way the program ends comes here (closing the
 // window, Exit, a signal) or, when Qt ends the process with exit() on losing its display, to
 // the same steps registered with atexit; both keep a changed song first (KeepChangedSong,

@@ -18,10 +18,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -31,6 +34,11 @@
 #include <vector>
 
 #include "app/exit_signals.h"
+#include "app/shell.h"
+#include "platform/ui/window_system.h"
+#include "resources/templates.h"
+#include "song/song.h"
+#include "tests/app/app_fixture.h"
 #include "tests/audio/private_pulse_server.h"
 
 namespace {
@@ -292,6 +300,90 @@ TEST(ExitSignals, EachSignalRunsTheFunctionFromTheEventLoop) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(calls, 1) << "signal " << s;
   }
+}
+
+// The shell in this process, with its own reaction to the signals.
+struct SignalledShell : ShellTest {
+  void SetUp() override {
+    ShellTest::SetUp();
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+      signal(s, SIG_DFL);
+    CatchExitSignals();
+    WatchExitSignals(EndOnSignal);
+  }
+  void TearDown() override {
+    WatchExitSignals(nullptr);
+    // The ending leaves Qt's "quit now" behind, which would end the next test's dialogs at
+    // once; only the application's own loop clears it.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    ShellTest::TearDown();
+  }
+
+  // Runs a menu command whose dialog opens; `in_dialog` runs once it is open. Returns whether
+  // the command returned by itself; a dialog still open after 10 s is cancelled (the test
+  // fails then, and does not hang).
+  bool RunDialogCommand(int command, std::function<void(WindowHandle)> in_dialog) {
+    bool had_to_cancel = false;
+    QTimer::singleShot(0, [in_dialog] {
+      if (WindowHandle d = ActiveModalDialog()) in_dialog(d);
+    });
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&] {
+      while (WindowHandle d = ActiveModalDialog()) {
+        had_to_cancel = true;
+        SendDialogCommand(d, ID_CANCEL, NOTIFY_CLICKED);
+        QCoreApplication::processEvents();
+      }
+    });
+    fallback.start(10000);
+    MainWindowCommand(command);
+    return !had_to_cancel;
+  }
+};
+
+TEST_F(SignalledShell, ASignalEndsTheOpenDialogAndEveryDialogOpenedAfterIt) {
+  bool dialog_was_open = false;
+  EXPECT_TRUE(RunDialogCommand(CMD_SONG_SETTINGS, [&](WindowHandle d) {
+    dialog_was_open = true;
+    SetItemText(d, SETTINGS_WAIT_ID, "300");  // typed, never confirmed
+    raise(SIGTERM);
+  })) << "the settings dialog stayed open after SIGTERM";
+  EXPECT_TRUE(dialog_was_open);
+  EXPECT_TRUE(QuitRequested());
+  EXPECT_NE(the_song.wait_ms, 300);
+  // The next loop opened (as a caller may open a dialog after the first has ended) ends too.
+  EXPECT_TRUE(RunDialogCommand(CMD_MEMO, [](WindowHandle) {}))
+      << "a dialog opened after the signal stayed open";
+}
+
+TEST_F(SignalledShell, SavesGoOnUnharmedUnderAStormOfSignals) {
+  // The handler interrupts system calls of the save; none may fail or be cut short for it.
+  the_song.song_path = Path("stormy.mrv");
+  ASSERT_EQ(the_song.Save(), 1);
+  std::atomic<bool> saving{true};
+  const pid_t self = getpid();
+  std::thread sender([&] {
+    while (saving.load()) {
+      kill(self, SIGHUP);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  int failed = 0;
+  for (int i = 0; i < 200; i++) {
+    the_song.wait_ms = static_cast<uint16_t>(100 + i);
+    if (the_song.Save() != 1) failed++;
+  }
+  saving = false;
+  sender.join();
+  EXPECT_EQ(failed, 0);
+  the_song.wait_ms = 1;
+  ASSERT_EQ(the_song.Load(), 1);
+  EXPECT_EQ(the_song.wait_ms, 299);
+  // The signals reached the event loop after the saves.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(QuitRequested());
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, ProgramExit, testing::ValuesIn(EXIT_CASES),

@@ -151,6 +151,16 @@ TEST_F(ExportCommand, CancelWritesNothing) {
 
 // The creation question belongs to saving songs: a new WAV file is written without one, while
 // an existing one is still asked about (below).
+TEST_F(ExportCommand, AProgramThatIsEndingCancelsTheExportAndWritesNothing) {
+  const std::vector<std::string> names = FolderNames(dir);
+  Answer({{1, Path("new.wav")}});
+  QuitLoop();  // with no loop running only the request stays, as a signal during the render
+  RunCommand([](WindowHandle d) { Type(d, "2"); });
+  EXPECT_TRUE(dialog_seen);
+  EXPECT_TRUE(MessagesAsked().empty());
+  EXPECT_EQ(FolderNames(dir), names);
+}
+
 TEST_F(ExportCommand, ANewFileIsWrittenWithoutACreationQuestion) {
   Answer({{1, Path("fresh.wav")}});
   RunCommand([](WindowHandle d) { Type(d, "1"); });
