@@ -67,6 +67,10 @@ void EndAutosave() {
   has_unchanged = has_restored = false;
 }
 
+void AbandonAutosave() {
+  writer.reset();  // writes what is queued
+}
+
 bool AutosaveRunning() {
   return writer != nullptr;
 }

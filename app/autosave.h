@@ -15,6 +15,10 @@ class KeptCopyWriter;
 void StartAutosave();
 // A clean exit: writes what is still queued and removes the session's marker.
 void EndAutosave();
+// An exit that is not clean (Qt's exit() on losing the display): writes what is still queued
+// and ends the writer's thread, but leaves the marker, so the next start offers the last copy.
+// Touches nothing of Qt.
+void AbandonAutosave();
 bool AutosaveRunning();
 
 // The song is now what its file holds (after New, a load or a save).

@@ -56,15 +56,19 @@ FrameEvents MainWindowEvents() {
 
 // Qt ends the process with exit(1) when it loses its display, from inside the event loop: the
 // loop never returns and the window is never destroyed. Registered once the sound runs, this
-// runs before the destructors of everything built up to then, so that the song is still
-// there to be kept and no output thread is left running, or joinable, when they run.
+// runs before the destructors of everything built up to then, so that a changed song is kept
+// (and offered at the next start, as after a crash) and neither the output's thread nor the
+// autosave writer's is left running, or joinable, when they run.
 void ReleaseAtExit() {
   // On another thread the output's own thread could be the caller, and joining it would hang.
-  if (resources_released || std::this_thread::get_id() != gui_thread) return;
-  resources_released = true;
-  StopSequencer();
-  KeepChangedSong();
-  ShutDownSound();
+  if (std::this_thread::get_id() != gui_thread) return;
+  if (!resources_released) {
+    resources_released = true;
+    StopSequencer();
+    KeepChangedSong();
+    ShutDownSound();
+  }
+  AbandonAutosave();  // writes the copy just kept; nothing once a clean exit has ended autosave
 }
 
 // Only for the exit tests: once the loop runs, presses Play if asked to and says on stdout

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # One command to test everything: installs what is missing (with the sound server the
-# audio test talks to, the X server the exit test kills under the program, the locale data one
-# drum test builds, clang for the fuzzer, and the validators the install test runs on the
-# desktop entry, the MIME package and the
-# software-centre entry), builds, and runs the whole suite through ctest: the quick tests
+# audio test talks to, the X server the exit test kills under the program and the tool it
+# clicks with, the locale data one drum test builds, clang for the fuzzer, and the validators
+# the install test runs on the desktop entry, the MIME package and the software-centre entry),
+# builds, and runs the whole suite through ctest: the quick tests
 # first, then the long playback tests (label "long"). Then, each in its own build folder:
 #   1. the song loader's fuzzer for $MURVANE_FUZZ_SECONDS (default 60) seconds (build-fuzz/);
 #   2. the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
@@ -11,7 +11,8 @@
 # Every sanitizer report fails the run. MURVANE_QUICK=1 runs only the quick tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" pulseaudio pulseaudio-utils locales clang libclang-rt-dev xvfb xauth \
+bash "$root/scripts/setup.sh" pulseaudio pulseaudio-utils locales clang libclang-rt-dev \
+  xvfb xauth xdotool \
   desktop-file-utils libxml2-utils appstream
 bash "$root/scripts/build.sh"
 

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -114,7 +115,8 @@ class PrivateXServer {
   std::string display_;
 };
 
-// The program, its stdout read until it says it has started, its stderr kept in a file.
+// The program, its stdout read until it says it has started, its stderr kept in a file. Its
+// recovery folder is a private one (XDG_STATE_HOME), removed with the rest when the test ends.
 class Program {
  public:
   ~Program() {
@@ -123,15 +125,18 @@ class Program {
       waitpid(pid_, nullptr, 0);
     }
     if (out_ >= 0) close(out_);
-    std::remove(err_path_.c_str());
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
   }
 
   // `env` is added to the test's own environment ("NAME=value" each).
-  bool Start(const std::vector<std::string>& env) {
+  bool Start(std::vector<std::string> env) {
     char pattern[] = "/tmp/murvane-exits-XXXXXX";
-    int err = mkstemp(pattern);
+    if (!mkdtemp(pattern)) return false;
+    dir_ = pattern;
+    env.push_back("XDG_STATE_HOME=" + dir_ + "/state");
+    int err = open((dir_ + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (err < 0) return false;
-    err_path_ = pattern;
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid_ = fork();
@@ -141,8 +146,8 @@ class Program {
       DefaultSignalsInChild();
       dup2(fds[1], 1);
       dup2(err, 2);
-      for (const std::string& e : env)
-        putenv(const_cast<char*>(e.c_str()));
+      for (std::string& e : env)
+        putenv(e.data());
       execl(MURVANE_PROGRAM_PATH, MURVANE_PROGRAM_PATH, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -150,6 +155,16 @@ class Program {
     close(err);
     out_ = fds[0];
     return true;
+  }
+
+  // The names in its recovery folder.
+  std::vector<std::string> RecoveryNames() const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& e :
+         std::filesystem::directory_iterator(dir_ + "/state/murvane/recovery", ignored))
+      names.push_back(e.path().filename().string());
+    return names;
   }
 
   // Whether it said "started" before the timeout.
@@ -186,14 +201,14 @@ class Program {
   }
 
   std::string Stderr() const {
-    std::ifstream in(err_path_);
+    std::ifstream in(dir_ + "/stderr");
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
  private:
   pid_t pid_ = -1;
   int out_ = -1;
-  std::string err_path_;
+  std::string dir_;
 };
 
 std::string DescribeStatus(int status) {
@@ -282,6 +297,75 @@ TEST_P(ProgramExit, EndsWithoutAbortingAndWithoutHanging) {
   }
   EXPECT_EQ(err.find("terminate called"), std::string::npos) << err;
 }
+
+// A song changed just before the ending is kept in the recovery folder. Losing the display is
+// no clean exit: the session's marker stays, so the next start offers the copy; a signal ends
+// the program as its close box does, cleanly, and the copy waits under "復元...".
+struct KeepCase {
+  const char* name;
+  int ending;
+  bool marker_stays;
+};
+
+const KeepCase KEEP_CASES[] = {
+    {"DisplayLost", DISPLAY_LOST, true},
+    {"Sigterm", SIGTERM, false},
+    {"Sighup", SIGHUP, false},
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ChangedSongAtExit : public testing::TestWithParam<KeepCase> {};
+
+size_t CountStartingWith(const std::vector<std::string>& names, const std::string& start,
+                         const std::string& end) {
+  size_t n = 0;
+  for (const std::string& name : names)
+    n += name.rfind(start, 0) == 0 && name.size() >= end.size() &&
+         name.compare(name.size() - end.size(), end.size(), end) == 0;
+  return n;
+}
+
+TEST_P(ChangedSongAtExit, IsKeptForRecovery) {
+  const KeepCase& c = GetParam();
+  PrivateXServer x;
+  const std::string why = x.Start();
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (FindOnPath("xdotool").empty())
+    GTEST_SKIP() << "xdotool is not installed (scripts/test.sh installs it)";
+  Program program;
+  ASSERT_TRUE(
+      program.Start({"MURVANE_TEST_START=idle", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Display(),
+                     "PULSE_SERVER=unix:/nonexistent/murvane-no-sound-server"}));
+  ASSERT_TRUE(program.WaitUntilStarted()) << program.Stderr();
+  // With no window manager the main window's client area is at (32, 32); this point is in the
+  // piano roll, clear of the panels, and a left press there places a note.
+  const std::string click = "DISPLAY=" + x.Display() + " xdotool mousemove 200 150 click 1";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  if (c.ending == DISPLAY_LOST)
+    x.Kill();
+  else
+    program.Send(c.ending);
+  const std::optional<int> status = program.WaitForEnd();
+  ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << program.Stderr();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) <= 1) << DescribeStatus(*status);
+
+  const std::vector<std::string> names = program.RecoveryNames();
+  std::string listed;
+  for (const std::string& n : names)
+    listed += n + "\n";
+  EXPECT_EQ(CountStartingWith(names, "NewData~", ".mrv"), 1u) << listed;
+  EXPECT_EQ(CountStartingWith(names, "session~", ".lock"), c.marker_stays ? 1u : 0u) << listed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ChangedSongAtExit, testing::ValuesIn(KEEP_CASES),
+                         [](const testing::TestParamInfo<KeepCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // In this process: each signal reaches the function given through the event loop, not inside
 // the handler, and the process goes on.
