@@ -9,6 +9,8 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
+#include "player/song_export.h"
+
 namespace {
 
 const int EXIT_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
@@ -19,6 +21,9 @@ QPointer<QSocketNotifier> notifier;
 
 void WriteSignalToPipe(int signal_number) {
   const int saved_errno = errno;
+  // An export stops at its next piece at once (a lock-free flag), not only once the event
+  // loop sees the pipe; the program is ending, so no later export starts either.
+  RequestExportCancel();
   const unsigned char byte = static_cast<unsigned char>(signal_number);
   // The pipe does not block: a full pipe already holds a wake-up, so the byte may be lost.
   if (write(signal_pipe[1], &byte, 1) < 0) {

@@ -1,8 +1,9 @@
 #pragma once
 // SIGTERM, SIGHUP (the desktop logging out), SIGINT and SIGQUIT end the program in order instead
-// of killing it where it stands. The handler does nothing but write the signal's number into a
-// pipe (async-signal-safe, and never blocking); the GUI thread reads the pipe from its event
-// loop and calls the function it was given. So a signal never breaks into a save: the save
+// of killing it where it stands. The handler does nothing but ask a running WAV export to stop
+// (RequestExportCancel, a lock-free flag) and write the signal's number into a pipe
+// (async-signal-safe, and never blocking); the GUI thread reads the pipe from its event loop
+// and calls the function it was given. So a signal never breaks into a save: the save
 // runs to its end on the GUI thread before the loop sees the signal.
 
 // Installs the handlers; call it first thing, before the window system starts. A signal that
