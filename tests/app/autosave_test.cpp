@@ -4,6 +4,7 @@
 // without a clean exit the next start offers its last work once; "復元..." lists every copy.
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,30 @@ void WriteAll(const fs::path& path, const Bytes& bytes) {
 void EditSong(int seed) {
   for (int i = 0; i < 3; ++i)
     ASSERT_EQ(the_song.PlaceNote(seed * 16 + i * 4, 30 + seed + i), 1);
+}
+
+// Starts `program` with this process's environment and `extra` ("NAME=value", taking
+// precedence), without running anything between fork and exec in a process that has threads.
+pid_t Spawn(const char* program, std::vector<std::string> args, std::vector<std::string> extra) {
+  std::vector<std::string> env = extra;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool overridden = false;
+    for (const std::string& x : extra)
+      overridden = overridden || x.rfind(name, 0) == 0;
+    if (!overridden) env.push_back(entry);
+  }
+  std::vector<char*> argv, envp;
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, program, nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
 }
 
 size_t LinesWith(const std::string& text, const std::string& what) {
@@ -353,14 +378,10 @@ TEST_P(KilledProgram, TheNextStartAsksAndYesGivesTheEditedSong) {
   const int answer = GetParam();
   const fs::path work = dir / "child";
   fs::create_directories(work);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::setenv("MURVANE_AUTOSAVE_CHILD", work.c_str(), 1);
-    ::setenv("MURVANE_AUTOSAVE_SECONDS", "0.1", 1);
-    ::execl("/proc/self/exe", "autosave_test", "--gtest_filter=AutosaveChild.*", nullptr);
-    ::_exit(127);
-  }
+  const pid_t child =
+      Spawn("/proc/self/exe", {"autosave_test", "--gtest_filter=AutosaveChild.*"},
+            {"MURVANE_AUTOSAVE_CHILD=" + work.string(), "MURVANE_AUTOSAVE_SECONDS=0.1"});
+  ASSERT_GT(child, 0);
   bool ready = false;
   for (int i = 0; i < 600 && !ready; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -395,13 +416,10 @@ INSTANTIATE_TEST_SUITE_P(Answer, KilledProgram, ::testing::Values(1, 0),
 // which the next start claims (with nothing kept it asks nothing).
 TEST_F(AutosaveTest, TheRealProgramMarksItsSessionUntilItsCleanExit) {
   auto run = [&](bool kill_it) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      if (!kill_it) ::setenv("MURVANE_QUIT_AFTER_START", "1", 1);
-      ::execl(MURVANE_PROGRAM, "murvane", nullptr);
-      ::_exit(127);
-    }
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
+    if (!kill_it) env.push_back("MURVANE_QUIT_AFTER_START=1");
+    const pid_t child = Spawn(MURVANE_PROGRAM, {"murvane"}, env);
+    if (child <= 0) return -1;
     if (kill_it) {
       // Killed once its marker is there.
       for (int i = 0; i < 400; ++i) {
