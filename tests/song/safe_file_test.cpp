@@ -122,8 +122,9 @@ TEST_F(SafeFileTest, TheTemporaryFileHasNoNameUntilTheCommitWhereTheSystemAllows
   }
 }
 
-// A new file gets 0666 less the umask and belongs to the writer; a replaced file's mode is
-// kept. The same whichever temporary file was used.
+// A new file gets 0666 less the umask and belongs to the writer (its group: the folder's where
+// the folder has the set-group-id bit); a replaced file's mode is kept. The same whichever
+// temporary file was used.
 TEST_F(SafeFileTest, PermissionsAndOwnerAreTheSameForBothTemporaryFiles) {
   const mode_t old_umask = ::umask(027);
   for (Temporary t : {Temporary::UNNAMED, Temporary::NAMED}) {
@@ -144,6 +145,16 @@ TEST_F(SafeFileTest, PermissionsAndOwnerAreTheSameForBothTemporaryFiles) {
     ASSERT_EQ(::stat(kept.c_str(), &made), 0);
     EXPECT_EQ(made.st_mode & 07777, 0604u);
     EXPECT_EQ(ReadFile(kept), Bytes(20, 5));
+
+    // In a folder with the set-group-id bit a new file takes the folder's group.
+    const fs::path shared = dir / (std::string("shared-") + Describe(t));
+    fs::create_directory(shared);
+    const gid_t group = ::getegid() == 0 ? 65534 : ::getegid();
+    ASSERT_EQ(::chown(shared.c_str(), uid_t(-1), group), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02770), 0);
+    ASSERT_TRUE(Save(shared / "song.mrv", Bytes(10, 6)));
+    ASSERT_EQ(::stat((shared / "song.mrv").c_str(), &made), 0);
+    EXPECT_EQ(made.st_gid, group);
   }
   ::umask(old_umask);
 }
