@@ -3,6 +3,7 @@
 #include "app/autosave.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -41,7 +42,8 @@ int NotesInUse(const std::vector<uint8_t>& bytes) {
 int AutosaveIntervalMs() {
   if (const char* s = std::getenv("MURVANE_AUTOSAVE_SECONDS")) {
     const double seconds = std::atof(s);
-    if (seconds > 0 && seconds <= 24 * 60 * 60) return int(seconds * 1000);
+    // Not below 10 ms, so that a tiny value never turns the timer into a busy loop.
+    if (seconds > 0 && seconds <= 24 * 60 * 60) return std::max(10, int(seconds * 1000));
   }
   return DEFAULT_INTERVAL_SECONDS * 1000;
 }

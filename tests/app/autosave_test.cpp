@@ -126,6 +126,16 @@ TEST_F(AutosaveTest, AChangedSongIsKeptEachIntervalAndItsCopyOpensToTheSameSong)
   ::setenv("MURVANE_AUTOSAVE_SECONDS", "0.2", 1);
   StartAutosave();
   EXPECT_EQ(AutosaveIntervalMs(), 200);
+  // No number, or none above 0, gives the usual minute; a tiny one is held at 10 ms.
+  const struct {
+    const char* text;
+    int ms;
+  } intervals[] = {{"0", 60000}, {"-5", 60000}, {"x", 60000}, {"0.0001", 10}, {"90", 90000}};
+  for (const auto& i : intervals) {
+    ::setenv("MURVANE_AUTOSAVE_SECONDS", i.text, 1);
+    EXPECT_EQ(AutosaveIntervalMs(), i.ms) << i.text;
+  }
+  ::setenv("MURVANE_AUTOSAVE_SECONDS", "0.2", 1);
   EditSong(1);
   const Bytes edited = EncodeSongFile(the_song);
   for (int i = 0; i < 100 && Copies().empty(); ++i)
