@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -43,6 +44,12 @@ void FillTheSong() {
   }
 }
 
+double ThreadCpuMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void BM_PlainCopyOfTheBytes(benchmark::State& state) {
   const std::vector<uint8_t> bytes = EncodeSongFile(the_song);
   for (auto _ : state) {
@@ -68,20 +75,24 @@ void BM_DigestFullSong(benchmark::State& state) {
 // Each iteration changes one note and keeps the song, as a tick of the interval does with a
 // changed song; the writer meanwhile writes the previous copies.
 void BM_KeepChangedSong(benchmark::State& state) {
-  double longest_ms = 0;
+  double longest_ms = 0, longest_cpu_ms = 0;
   NoteEvent& first = the_song.tracks[0].pool.entries[0];
   for (auto _ : state) {
     first.key = uint8_t((first.key + 1) % 96);
+    const double cpu_start = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     KeepChangedSong();
     const auto end = std::chrono::steady_clock::now();
     longest_ms =
         std::max(longest_ms, std::chrono::duration<double, std::milli>(end - start).count());
+    longest_cpu_ms = std::max(longest_cpu_ms, ThreadCpuMs() - cpu_start);
     // An interval's worth of other GUI work would follow; give the writer a moment.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   AutosaveWriter()->Flush();
   state.counters["longest_pause_ms"] = longest_ms;
+  // The same without the time other processes took the core away: the work itself.
+  state.counters["longest_cpu_ms"] = longest_cpu_ms;
   state.counters["copies_written"] = AutosaveWriter()->written();
 }
 
