@@ -10,6 +10,7 @@
 #include "app/screens.h"
 #include "app/shell.h"
 #include "resources/templates.h"
+#include "song/song_history.h"
 
 namespace {
 
@@ -57,7 +58,10 @@ void RunCopy(WindowHandle dialog) {
   spec.dest_pos = static_cast<int32_t>(dest_pos);
   spec.repeat = static_cast<int32_t>(repeat);
   CopyRefusal refusal = CopyRefusal::NONE;
+  // Only the destination changes; a refused copy changes nothing and keeps no step.
+  BeginStep(the_song_history, the_song, StepKind::RANGE_EDIT, TrackParts(int(dest_track)));
   const int copied = the_song.CopyRange(spec, &refusal);
+  CommitStep(the_song_history, the_song);
   RedrawEditingArea();
 
   // A count of 0 asks for no copy and is reported all the same; a copy the song refused

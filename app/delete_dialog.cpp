@@ -8,6 +8,7 @@
 #include "app/screens.h"
 #include "app/shell.h"
 #include "resources/templates.h"
+#include "song/song_history.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ void RunDelete(WindowHandle dialog) {
     ShowMessage(dialog, MSG_RANGE_WRONG, CAPTION_DELETE);
     return;
   }
+  BeginStep(the_song_history, the_song, StepKind::RANGE_EDIT, TrackParts(int(track)));
   the_song.DeleteRange(MeasureRange(track, from, to));
+  CommitStep(the_song_history, the_song);
   RedrawEditingArea();
 }
 

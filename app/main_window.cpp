@@ -13,6 +13,7 @@
 #include "app/screens.h"
 #include "app/shell.h"
 #include "app/shell_texts.h"
+#include "app/undo_commands.h"
 #include "app/wiring.h"
 #include "platform/ui/frame_window.h"
 #include "resources/art.h"
@@ -38,7 +39,7 @@ std::thread::id gui_thread;
 const ShellCommand SHELL_COMMANDS[] = {
     {CMD_NEW, CommandNew},         {CMD_OPEN, CommandOpen}, {CMD_SAVE, CommandSave},
     {CMD_SAVE_AS, CommandSaveAs},  {CMD_EXIT, CommandExit}, {CMD_EXPORT_WAV, CommandExportWav},
-    {CMD_RESTORE, CommandRestore},
+    {CMD_RESTORE, CommandRestore}, {CMD_UNDO, CommandUndo}, {CMD_REDO, CommandRedo},
 };
 
 FrameEvents MainWindowEvents() {
@@ -48,8 +49,14 @@ FrameEvents MainWindowEvents() {
   e.destroy = MainWindowDestroy;
   e.hscroll = OnHScroll;
   e.vscroll = OnVScroll;
-  e.left_button = OnLeftClick;
-  e.right_button = OnRightClick;
+  e.left_button = [] {
+    OnLeftClick();
+    ShowUndoEntries();
+  };
+  e.right_button = [] {
+    OnRightClick();
+    ShowUndoEntries();
+  };
   e.command = MainWindowCommand;
   return e;
 }
@@ -113,6 +120,7 @@ int StartMurvane() {
   ConnectPlayerReadout();
   the_song.InitDefaults();
   ShowEditedTrack();  // the panels were made before the defaults chose track 0
+  ConnectUndoHistory();
   RedrawEditor();
   InvalidateRect(main_window, 0, 0, CLIENT_WIDTH, CLIENT_HEIGHT);
   return 1;
@@ -160,11 +168,22 @@ std::span<const ShellCommand> ShellCommands() {
   return SHELL_COMMANDS;
 }
 
-void MainWindowCommand(int id) {
+namespace {
+
+void RunMenuCommand(int id) {
   for (const ShellCommand& c : SHELL_COMMANDS) {
     if (c.id == id) return c.run();
   }
   if (const Screen* s = ScreenOfCommand(id)) RunModalDialog(*s->tpl, main_window, s->proc);
+}
+
+}  // namespace
+
+void MainWindowCommand(int id) {
+  BeginCommandStep(id);
+  RunMenuCommand(id);
+  EndCommandStep();
+  ShowUndoEntries();
 }
 
 void MainWindowClose() {

@@ -5,6 +5,7 @@
 #include "app/range_texts.h"
 #include "app/shell.h"
 #include "resources/templates.h"
+#include "song/song_history.h"
 
 long ReadRangeField(WindowHandle dialog, int id) {
   return GetItemNumber(dialog, id, RANGE_FIELD_LIMIT);
@@ -72,7 +73,9 @@ void RunShift(const ShiftDialogKind& kind, WindowHandle dialog) {
   spec.range = range;
   spec.amount = amount;
   spec.direction = direction;
+  BeginStep(the_song_history, the_song, StepKind::RANGE_EDIT, TrackParts(int(track)));
   (the_song.*kind.shift)(spec);
+  CommitStep(the_song_history, the_song);
   RedrawEditingArea();
   ShowMessage(dialog, kind.report, CAPTION_NOTICE);
 }

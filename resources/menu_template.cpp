@@ -21,7 +21,8 @@ constexpr MenuItemTemplate SETTINGS_ITEMS[] = {
 constexpr MenuItemTemplate RANGE_ITEMS[] = {
     {CMD_RANGE_COPY, "コピー"},       {CMD_RANGE_PAN, "パンポット"},
     {CMD_RANGE_VOLUME, "ボリューム"}, {CMD_RANGE_TRANSPOSE, "トランスポーズ"},
-    {CMD_RANGE_DELETE, "消去"},
+    {CMD_RANGE_DELETE, "消去"},       {0, nullptr},
+    {CMD_UNDO, "元に戻す", "Ctrl+Z"}, {CMD_REDO, "やり直し", "Ctrl+Y|Ctrl+Shift+Z"},
 };
 constexpr MenuItemTemplate DEBUG_ITEMS[] = {
     {CMD_NOTES_REMAINING, "音譜残量"},

@@ -137,3 +137,5 @@ constexpr int CMD_NOTES_REMAINING = 40017;
 constexpr int CMD_MEMO = 40018;
 constexpr int CMD_EXPORT_WAV = 40019;
 constexpr int CMD_RESTORE = 40020;
+constexpr int CMD_UNDO = 40021;
+constexpr int CMD_REDO = 40022;

@@ -2,12 +2,15 @@
 
 #include "player/play_state.h"
 #include "song/song.h"
+#include "song/song_history.h"
 #include "view/geometry.h"
 #include "view/redraw.h"
 #include "view/scroll.h"
 #include "view/view_windows.h"
 
 namespace {
+
+SongHistory* press_history = nullptr;
 
 // The zones under the roll, in client y; the rows between them belong to none.
 constexpr int PAN_ZONE_TOP = 292, PAN_ZONE_BOTTOM = 357;        // inclusive
@@ -48,9 +51,12 @@ void HandlePress(bool right_button) {
   const ScrollState view = ScrollGet();
   const int first_step = view.measure * the_song.StepsPerMeasure();
   const PressTarget t = TargetOfPress(CursorClientPos(), right_button, first_step, view.key_offset);
+  if (t.edit == MouseEdit::NONE) return;  // and no redraw
+  // The edits report a change even where they made none, so the step itself finds out.
+  if (press_history) BeginPressStep(*press_history, the_song, t.step);
   switch (t.edit) {
     case MouseEdit::NONE:
-      return;  // and no redraw
+      break;
     case MouseEdit::PLACE_NOTE:
       the_song.PlaceNote(t.step, t.value);
       break;
@@ -67,6 +73,7 @@ void HandlePress(bool right_button) {
       the_song.RemoveEventAt(t.step);
       break;
   }
+  if (press_history) CommitStep(*press_history, the_song);
   // Whatever the edit gave, as a refused one changes nothing.
   RedrawEditor();
   InvalidateView(EDITING_AREA);
@@ -86,4 +93,8 @@ void OnLeftClick() {
 
 void OnRightClick() {
   HandlePress(true);
+}
+
+void RecordPressesIn(SongHistory* history) {
+  press_history = history;
 }

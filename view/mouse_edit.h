@@ -14,3 +14,8 @@ ClientPoint CursorClientPos();
 // The left and the right button pressed over the editor.
 void OnLeftClick();
 void OnRightClick();
+
+struct SongHistory;
+// Makes every press that changes the song one step of `history` (nullptr: presses keep no
+// history, as at first).
+void RecordPressesIn(SongHistory* history);

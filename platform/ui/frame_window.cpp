@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
@@ -171,7 +172,19 @@ class FrameWindow : public QMainWindow {
     if (ModalDepth(this) > 0) return;  // a modal dialog is open
     if (events_.close) events_.close();
   }
-  void keyPressEvent(QKeyEvent* e) override { e->accept(); }  // keys are swallowed
+  // Only the menu items' shortcuts are taken, and only where a click on the item would work;
+  // every other key is swallowed.
+  void keyPressEvent(QKeyEvent* e) override {
+    e->accept();
+    if (ModalDepth(this) > 0 || !menuBar()->isEnabled()) return;
+    const QKeySequence pressed(e->keyCombination());
+    for (const auto& [keys, id] : shortcut_commands) {
+      if (keys == pressed) {
+        TriggerMenuCommand(this, id);
+        return;
+      }
+    }
+  }
 
  private:
   QAction* CommandAction(QAction* a, int id) {
@@ -198,7 +211,8 @@ class FrameWindow : public QMainWindow {
         if (!item.text)
           popup->addSeparator();
         else
-          CommandAction(popup->addAction(QString::fromUtf8(item.text)), item.id);
+          AddShortcuts(CommandAction(popup->addAction(QString::fromUtf8(item.text)), item.id),
+                       item.id, item.shortcuts);
       }
     }
   }
@@ -260,7 +274,22 @@ class FrameWindow : public QMainWindow {
     }
   }
 
+  // Shown beside the item; with the context of the pop-up only, so the window's keys stay the
+  // frame's own (keyPressEvent).
+  void AddShortcuts(QAction* a, int id, const char* shortcuts) {
+    if (!shortcuts) return;
+    QList<QKeySequence> keys;
+    for (const QString& text : QString::fromUtf8(shortcuts).split('|', Qt::SkipEmptyParts)) {
+      const QKeySequence k = QKeySequence::fromString(text, QKeySequence::PortableText);
+      keys.push_back(k);
+      shortcut_commands.emplace_back(k, id);
+    }
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WidgetShortcut);
+  }
+
   FrameEvents events_;
+  std::vector<std::pair<QKeySequence, int>> shortcut_commands;
 };
 
 FrameWindow* AsFrame(WindowHandle w) {
@@ -335,6 +364,23 @@ int TriggerMenuCommand(WindowHandle frame, int id) {
     }
   }
   return 0;
+}
+
+void EnableMenuCommand(WindowHandle frame, int id, bool enable) {
+  FrameWindow* f = AsFrame(frame);
+  if (!f) return;
+  for (QAction* a : f->commands) {
+    if (a->data().toInt() == id) a->setEnabled(enable);
+  }
+}
+
+bool IsMenuCommandEnabled(WindowHandle frame, int id) {
+  FrameWindow* f = AsFrame(frame);
+  if (!f) return false;
+  for (QAction* a : f->commands) {
+    if (a->data().toInt() == id) return a->isEnabled();
+  }
+  return false;
 }
 
 void StartRepeatingTimer(WindowHandle owner, int interval_ms, std::function<void()> tick) {

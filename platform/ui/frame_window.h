@@ -61,6 +61,9 @@ void EnableMenuPosition(WindowHandle frame, int position, bool enable);
 bool IsMenuPositionEnabled(WindowHandle frame, int position);
 // Triggers the menu item with that id as a click would; 0 if there is none or it is disabled.
 int TriggerMenuCommand(WindowHandle frame, int id);
+// Enables or disables (greys) the menu item with that id; its shortcut keys follow it.
+void EnableMenuCommand(WindowHandle frame, int id, bool enable);
+bool IsMenuCommandEnabled(WindowHandle frame, int id);
 // Calls `tick` every `interval_ms` on the GUI thread for as long as `owner` exists.
 void StartRepeatingTimer(WindowHandle owner, int interval_ms, std::function<void()> tick);
 // Ends the running event loop with `code`, if one runs.

@@ -74,6 +74,9 @@ struct DialogTemplate {
 struct MenuItemTemplate {
   int id;            // 0 for a separator
   const char* text;  // nullptr for a separator
+  // The keys that trigger it from the window, in the portable text of key sequences
+  // ("Ctrl+Z"), separated by "|"; the first is shown beside the text. nullptr: none.
+  const char* shortcuts = nullptr;
 };
 
 // A top-level position: a pop-up with items, or (no items) a command of its own.
