@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QEventLoop>
 #include <QImage>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -145,6 +147,46 @@ TEST_F(FrameTest, KeysAreSwallowedAndPressesReported) {
                      canvas->mapTo(frame, QPoint(100, 100)));
   std::erase(log, "paint");
   EXPECT_EQ(log, (std::vector<std::string>{"left", "left"}));  // a double click edits twice
+}
+
+// A menu item's shortcut keys deliver its command wherever a click on it would, and are shown
+// beside its text; a greyed item, a disabled position or a disabled menu bar takes no key.
+TEST_F(FrameTest, AMenuItemsKeysDeliverItsCommandOnlyWhereAClickWould) {
+  QWidget* canvas = FrameCanvas(frame);
+  auto keys = [&] {
+    log.clear();
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    std::erase(log, "paint");
+    return log;
+  };
+  const std::string undo = "cmd" + std::to_string(CMD_UNDO);
+  const std::string redo = "cmd" + std::to_string(CMD_REDO);
+  EXPECT_EQ(keys(), (std::vector<std::string>{undo, redo, redo}));
+
+  EnableMenuCommand(frame, CMD_UNDO, false);
+  EXPECT_FALSE(IsMenuCommandEnabled(frame, CMD_UNDO));
+  EXPECT_TRUE(IsMenuCommandEnabled(frame, CMD_REDO));
+  EXPECT_EQ(TriggerMenuCommand(frame, CMD_UNDO), 0);
+  EXPECT_EQ(keys(), (std::vector<std::string>{redo, redo}));
+  EnableMenuCommand(frame, CMD_UNDO, true);
+
+  EnableMenuPosition(frame, 2, false);
+  EXPECT_TRUE(keys().empty());
+  EnableMenuPosition(frame, 2, true);
+  frame->findChild<QMenuBar*>()->setEnabled(false);  // as while a modal dialog runs
+  EXPECT_TRUE(keys().empty());
+  frame->findChild<QMenuBar*>()->setEnabled(true);
+
+  std::vector<std::string> shown;
+  for (QAction* a : frame->findChildren<QAction*>()) {
+    if (a->data().toInt() == CMD_UNDO || a->data().toInt() == CMD_REDO)
+      shown.push_back(a->text().toStdString() + " " +
+                      a->shortcut().toString(QKeySequence::PortableText).toStdString());
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"やり直し Ctrl+Y", "元に戻す Ctrl+Z"}));
 }
 
 TEST_F(FrameTest, ScrollActionsArriveAsCodesFollowedByEnd) {
