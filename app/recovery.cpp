@@ -14,9 +14,11 @@
 #include "app/recovery_texts.h"
 #include "app/screens.h"
 #include "app/shell.h"
+#include "app/undo_commands.h"
 #include "player/play_state.h"
 #include "resources/templates.h"
 #include "song/song.h"
+#include "song/song_history.h"
 
 namespace {
 
@@ -64,10 +66,17 @@ void OfferRecovery() {
 }
 
 int RestoreKeptCopy(const KeptCopy& copy) {
-  // When restoring becomes undoable, this is the step to record, as for Open.
-  if (!OpenSongCopy(copy.file, copy.info.song_path, the_song.song_path)) return 0;
-  MarkSongKept();
-  return 1;
+  // One step, as Open is, begun before the song's name changes so that undo brings it back.
+  BeginStep(the_song_history, the_song, StepKind::OPEN_SONG, WHOLE_SONG_PARTS);
+  const int opened = OpenSongCopy(copy.file, copy.info.song_path, the_song.song_path);
+  if (opened) {
+    CommitStep(the_song_history, the_song);
+    MarkSongKept();
+  } else {
+    CancelStep(the_song_history);
+  }
+  ShowUndoEntries();
+  return opened;
 }
 
 void CommandRestore() {

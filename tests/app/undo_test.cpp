@@ -4,6 +4,7 @@
 // what makes no step, the redo list cleared by a new change, and the entries and keys unusable
 // while the song plays, while a dialog is open and when there is nothing to undo or redo.
 
+#include <stdlib.h>
 #include <QTest>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/autosave.h"
+#include "app/autosave_writer.h"
 #include "app/settings_dialog.h"
 #include "app/undo_commands.h"
 #include "platform/audio/engine.h"
@@ -24,6 +27,7 @@
 #include "player/play_ticks.h"
 #include "player/song_render.h"
 #include "resources/templates.h"
+#include "song/song_file_format.h"
 #include "song/song_history.h"
 #include "sound/sound_device.h"
 #include "sound/wave_table.h"
@@ -68,6 +72,11 @@ int LargestDifference(const std::vector<int16_t>& a, const std::vector<int16_t>&
   for (size_t i = 0; i < a.size(); ++i)
     largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
   return largest;
+}
+
+Bytes EncodedSong() {
+  const std::vector<uint8_t> bytes = EncodeSongFile(the_song);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 // What the song looks like from outside at one point: its file, its name, the panels.
@@ -570,3 +579,55 @@ TEST_F(UndoWhilePlaying, TheEntriesAreGreyedWithNothingToUndoOrRedo) {
 }
 
 }  // namespace
+
+// "復元..." opens a kept copy as Open opens a file: one step, and undoing it brings back the
+// song and the name before it.
+class UndoRestore : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    if (HasFatalFailure()) return;
+    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    ::unsetenv("MURVANE_AUTOSAVE_SECONDS");
+    StartAutosave();
+    ASSERT_TRUE(AutosaveRunning());
+  }
+  void TearDown() override {
+    EndAutosave();
+    DialogTest::TearDown();
+  }
+};
+
+TEST_F(UndoRestore, ARestoredCopyIsOneStepThatUndoTakesBack) {
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(the_song.PlaceNote(i * 4, 30 + i), 1);
+  the_song.song_path = Path("kept.mrv");
+  const Bytes kept = EncodedSong();
+  KeepChangedSong();
+  AutosaveWriter()->Flush();
+  Answer({{1, ""}});
+  MainWindowCommand(CMD_NEW);
+  ClearHistory(the_song_history);
+  ShowUndoEntries();
+  const Bytes fresh = EncodedSong();
+
+  InDialog(CMD_RESTORE, [&](WindowHandle d) {
+    ASSERT_EQ(ListCount(d, RESTORE_LIST_ID), 1);
+    ClickListRow(d, RESTORE_LIST_ID, 0);
+    Press(d, ID_OK);
+  });
+  ASSERT_TRUE(EncodedSong() == kept);
+  ASSERT_EQ(the_song.song_path, Path("kept.mrv"));
+  EXPECT_TRUE(IsMenuCommandEnabled(main_window, CMD_UNDO));
+
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(EncodedSong() == fresh);
+  EXPECT_EQ(the_song.song_path, "NewData.mrv");
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_TRUE(EncodedSong() == kept);
+  EXPECT_EQ(the_song.song_path, Path("kept.mrv"));
+  // A restore that is cancelled makes no step.
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  InDialog(CMD_RESTORE, [&](WindowHandle d) { Press(d, ID_CANCEL); });
+  EXPECT_TRUE(CanRedo(the_song_history));
+}
