@@ -78,6 +78,17 @@ void ReleaseAtExit() {
   AbandonAutosave();  // writes the copy just kept; nothing once a clean exit has ended autosave
 }
 
+// While the window system starts, a fatal message is one it cannot start with (no display to
+// connect to): the program ends with status 1 and the message instead of aborting with a core
+// dump; nothing runs yet that could be lost.
+void EndOnStartupFatal(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  const QString line = qFormatLogMessage(type, context, text);
+  std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+  if (type != QtFatalMsg) return;
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 // Only for the exit tests: once the loop runs, presses Play if asked to and says on stdout
 // that the program is ready ("idle" or "playing").
 void AnnounceStartForTests() {
@@ -138,7 +149,9 @@ void CloseMurvane() {
 
 int RunMurvane(int argc, char** argv) {
   CatchExitSignals();
+  const QtMessageHandler default_handler = qInstallMessageHandler(EndOnStartupFatal);
   QApplication app(argc, argv);
+  qInstallMessageHandler(default_handler);
   app.setQuitOnLastWindowClosed(false);
   UseJapaneseQtTexts();  // Qt's own dialogs speak the program's language
   WatchExitSignals(EndOnSignal);

@@ -298,6 +298,20 @@ TEST_P(ProgramExit, EndsWithoutAbortingAndWithoutHanging) {
   EXPECT_EQ(err.find("terminate called"), std::string::npos) << err;
 }
 
+// Started where its display cannot be reached, the program says so and ends with status 1,
+// without aborting (no core dump).
+TEST(ProgramStart, WithoutADisplayEndsWithStatusOneAndSaysWhy) {
+  Program program;
+  ASSERT_TRUE(program.Start({"QT_QPA_PLATFORM=xcb", "DISPLAY=:4095",
+                             "PULSE_SERVER=unix:/nonexistent/murvane-no-sound-server"}));
+  const std::optional<int> status = program.WaitForEnd();
+  const std::string err = program.Stderr();
+  ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << err;
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeStatus(*status) << "\n"
+                                                               << err;
+  EXPECT_NE(err.find("could not connect to display"), std::string::npos) << err;
+}
+
 // A song changed just before the ending is kept in the recovery folder. Losing the display is
 // no clean exit: the session's marker stays, so the next start offers the copy; a signal ends
 // the program as its close box does, cleanly, and the copy waits under "復元...".
