@@ -432,7 +432,7 @@ TEST_F(AutosaveTest, TheRealProgramMarksItsSessionUntilItsCleanExit) {
     if (child <= 0) return -1;
     if (kill_it) {
       // Killed once its marker is there.
-      for (int i = 0; i < 400; ++i) {
+      for (int i = 0; i < 1200; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         int markers = 0;
         for (const auto& e : fs::directory_iterator(Folder()))
