@@ -1,8 +1,9 @@
 // The menu export ended half-way through its file by what a signal to end the program does:
 // the program's quit (the exit signals end the loop with it, seen while the progress window
-// takes its events) and RequestExportCancel from a signal handler (at once, on any thread).
-// Either way the export stops, says nothing, and leaves the old file and the folder as they
-// were. In the test's own process, with a stand-in for the program's signal handler.
+// takes its events) and the program's signal handler, which asks the export to stop at once
+// (RequestExportCancel, from whichever thread the signal lands on). Either way the export
+// stops, says nothing, and leaves the old file and the folder as they were. In the test's own
+// process, the export started through the menu command.
 
 #include <QTest>
 #include <QTimer>
@@ -10,10 +11,12 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/exit_signals.h"
 #include "platform/audio/audio_output.h"
 #include "player/song_export.h"
 #include "resources/templates.h"
@@ -26,10 +29,6 @@ namespace {
 using namespace export_test;
 
 constexpr long long MID_WRITE_BYTES = 1 << 20;
-
-void CancelOnSignal(int) {
-  RequestExportCancel();
-}
 
 struct ExportSignal : ShellTest {
   void SetUp() override {
@@ -87,23 +86,34 @@ TEST_F(ExportSignal, TheProgramsQuitEndsTheExportMidWrite) {
   EXPECT_TRUE(quit) << "the export ended before it was asked to";
 }
 
-TEST_F(ExportSignal, ASignalHandlersCancelRequestEndsTheExportMidWrite) {
-  struct sigaction action = {}, old_action;
-  action.sa_handler = CancelOnSignal;
-  sigemptyset(&action.sa_mask);
-  ASSERT_EQ(sigaction(SIGHUP, &action, &old_action), 0);
-  std::atomic<bool> sent{false}, done{false};
-  std::thread sender([&] {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done && !MidWrite() && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (!done) sent = ::kill(::getpid(), SIGHUP) == 0;
-  });
-  ExportAndExpectNothingWritten();
-  done = true;
-  sender.join();
-  sigaction(SIGHUP, &old_action, nullptr);
-  EXPECT_TRUE(sent) << "the export ended before the signal";
+// The program's own handler, each of its signals sent from another thread while the file is
+// written: the export stops at its next piece, before the event loop has seen the signal.
+TEST_F(ExportSignal, EachExitSignalEndsTheExportMidWriteThroughTheHandler) {
+  const int ends[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+  struct sigaction old_actions[std::size(ends)];
+  for (size_t i = 0; i < std::size(ends); ++i) {
+    sigaction(ends[i], nullptr, &old_actions[i]);
+    signal(ends[i], SIG_DFL);  // as a desktop starts the program
+  }
+  CatchExitSignals();
+  for (int s : ends) {
+    SCOPED_TRACE("signal " + std::to_string(s));
+    ClearExportCancel();
+    asked.clear();
+    std::atomic<bool> sent{false}, done{false};
+    std::thread sender([&] {
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (!done && !MidWrite() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (!done) sent = ::kill(::getpid(), s) == 0;
+    });
+    ExportAndExpectNothingWritten();
+    done = true;
+    sender.join();
+    EXPECT_TRUE(sent) << "the export ended before the signal";
+  }
+  for (size_t i = 0; i < std::size(ends); ++i)
+    sigaction(ends[i], &old_actions[i], nullptr);
 }
 
 }  // namespace
