@@ -1,6 +1,7 @@
 // The editor's redraw with every track full across the view, as a ratio to a plain copy of
-// the whole back buffer measured in the same run; and the time from a press on the canvas of
-// the running program to the new picture being painted.
+// the whole back buffer measured in the same run; the time from a press on the canvas of the
+// running program to the new picture being painted; and the same on a full track with and
+// without the undo history.
 
 #include <benchmark/benchmark.h>
 
@@ -9,11 +10,15 @@
 #include <QTest>
 #include <QWidget>
 #include <chrono>
+#include <cstdint>
 
 #include "app/shell.h"
 #include "platform/ui/frame_window.h"
 #include "song/song.h"
+#include "song/song_history.h"
 #include "view/bitmaps.h"
+#include "view/geometry.h"
+#include "view/mouse_edit.h"
 #include "view/redraw.h"
 #include "view/scroll.h"
 
@@ -81,9 +86,9 @@ class PaintCounter : public QObject {
   }
 };
 
-// One press placing a note and one taking it away again, alternately, each until the canvas
-// has painted the new picture.
-void BM_PressToPresentedPicture(benchmark::State& state) {
+// One press placing a note at `at` and one taking it away again, alternately, each until the
+// canvas has painted the new picture.
+void PressesUntilPainted(benchmark::State& state, QPoint at) {
   QWidget* canvas = FrameCanvas(main_window);
   PaintCounter counter;
   canvas->installEventFilter(&counter);
@@ -91,7 +96,7 @@ void BM_PressToPresentedPicture(benchmark::State& state) {
   bool place = true;
   for (auto _ : state) {
     const int before = counter.paints;
-    QTest::mouseClick(canvas, place ? Qt::LeftButton : Qt::RightButton, {}, QPoint(600, 150));
+    QTest::mouseClick(canvas, place ? Qt::LeftButton : Qt::RightButton, {}, at);
     place = !place;
     for (int spins = 0; counter.paints == before; ++spins) {
       QCoreApplication::processEvents();
@@ -103,7 +108,38 @@ void BM_PressToPresentedPicture(benchmark::State& state) {
   }
   canvas->removeEventFilter(&counter);
 }
+
+void BM_PressToPresentedPicture(benchmark::State& state) {
+  PressesUntilPainted(state, QPoint(600, 150));
+}
 BENCHMARK(BM_PressToPresentedPicture)->Unit(benchmark::kMicrosecond);
+
+// The same presses on a full track: 9999 events, one free entry for the note a press places.
+// Arg 0: the presses keep no history; 1: each is an undoable step, as in the program.
+constexpr int FULL_TRACK_PRESS_STEP = (600 - GRID_LEFT) / STEP_WIDTH;
+
+void FillEditedTrackButThePressedStep() {
+  the_song.current_track = 0;
+  the_song.DeleteRange({0, 0, INT32_MAX});
+  for (int pos = 0; pos < DEFAULT_NOTE_CAPACITY; ++pos) {
+    if (pos != FULL_TRACK_PRESS_STEP) the_song.PlaceNote(pos, 24 + pos % 24);
+  }
+}
+
+void BM_PressOnFullTrackToPresentedPicture(benchmark::State& state) {
+  FillEditedTrackButThePressedStep();
+  int events = 0;
+  for (const NoteEvent* e = the_song.tracks[0].head; e; e = e->next)
+    ++events;
+  state.counters["events"] = events;
+  ClearHistory(the_song_history);
+  RecordPressesIn(state.range(0) ? &the_song_history : nullptr);
+  PressesUntilPainted(state, QPoint(600, 150));
+  state.counters["steps_kept"] = double(the_song_history.steps.size());
+  RecordPressesIn(&the_song_history);
+  ClearHistory(the_song_history);
+}
+BENCHMARK(BM_PressOnFullTrackToPresentedPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
