@@ -149,8 +149,8 @@ TEST_F(ExportCommand, CancelWritesNothing) {
   }
 }
 
-// The creation question belongs to saving songs: a new WAV file is written without one, while
-// an existing one is still asked about (below).
+// A quit asked for while the export runs (a signal, the display lost) cancels it: nothing is
+// written and nothing is asked.
 TEST_F(ExportCommand, AProgramThatIsEndingCancelsTheExportAndWritesNothing) {
   const std::vector<std::string> names = FolderNames(dir);
   Answer({{1, Path("new.wav")}});
@@ -161,6 +161,8 @@ TEST_F(ExportCommand, AProgramThatIsEndingCancelsTheExportAndWritesNothing) {
   EXPECT_EQ(FolderNames(dir), names);
 }
 
+// The creation question belongs to saving songs: a new WAV file is written without one, while
+// an existing one is still asked about (below).
 TEST_F(ExportCommand, ANewFileIsWrittenWithoutACreationQuestion) {
   Answer({{1, Path("fresh.wav")}});
   RunCommand([](WindowHandle d) { Type(d, "1"); });
