@@ -528,9 +528,10 @@ TEST_F(Undo, TheKeysDoNothingWhileADialogIsOpen) {
   EXPECT_TRUE(CanUndo(the_song_history));
 }
 
-using UndoWhilePlaying = DialogTest;
+// The shell with its own sound output, as the program plays.
+using UndoEntries = DialogTest;
 
-TEST_F(UndoWhilePlaying, TheEntriesAndKeysDoNothingAndStopMakesThemUsableAgain) {
+TEST_F(UndoEntries, WhilePlayingTheyAndTheirKeysDoNothingAndStopMakesThemUsableAgain) {
   const QPoint at(GRID_LEFT + 8 * STEP_WIDTH + 4, 100);
   QTest::mouseClick(FrameCanvas(main_window), Qt::LeftButton, {}, at);
   QTest::mouseClick(FrameCanvas(main_window), Qt::LeftButton, {}, at + QPoint(STEP_WIDTH, 0));
@@ -568,8 +569,7 @@ TEST_F(UndoWhilePlaying, TheEntriesAndKeysDoNothingAndStopMakesThemUsableAgain) 
   EXPECT_EQ(listed(), before - 1);
 }
 
-TEST_F(UndoWhilePlaying, TheEntriesAreGreyedWithNothingToUndoOrRedo) {
-  // Shown as the menu lists them, after the range edits and a separator.
+TEST_F(UndoEntries, AreGreyedWithNothingToUndoOrRedo) {
   EXPECT_FALSE(IsMenuCommandEnabled(main_window, CMD_UNDO));
   EXPECT_FALSE(IsMenuCommandEnabled(main_window, CMD_REDO));
   EXPECT_EQ(TriggerMenuCommand(main_window, CMD_UNDO), 0);
