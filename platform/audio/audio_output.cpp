@@ -12,7 +12,12 @@
 #include <vector>
 
 #include "platform/audio/engine.h"
+#include "platform/audio/latency_step_up.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/output_status.h"
+#include "platform/audio/pulse_output.h"
+#include "platform/audio/realtime_priority.h"
+#include "platform/audio/underrun_reporter.h"
 
 #if defined(RTAUDIO_VERSION_MAJOR) && RTAUDIO_VERSION_MAJOR >= 6
 #define MURVANE_RTAUDIO6 1
@@ -25,11 +30,11 @@ namespace {
 std::unique_ptr<RtAudio> device;
 std::atomic<AudioOutputKind> running_kind{AudioOutputKind::NONE};
 std::atomic<const char*> api_name{"none"};
-std::atomic<int64_t> underruns{0};
-std::atomic<int64_t> callbacks{0};
 std::atomic<int64_t> device_errors{0};
 std::atomic<bool> device_failed{false};
 std::atomic<int64_t> latency_frames{0};
+std::atomic<bool> pulse_open{false};
+int default_latency_ms = DEFAULT_LATENCY_MS;
 
 // The pace watchdog of the device callback (touched only on the callback thread, and reset
 // before a stream starts). A device that is gone often makes its API return at once, and the
@@ -54,6 +59,7 @@ void SwitchToNullOutput() {
   if (device_failed.exchange(true)) return;
   StartNullOutput();
   api_name = "null";
+  SetOutputStatusApi("null");
   running_kind = AudioOutputKind::NULL_OUTPUT;
 }
 
@@ -73,15 +79,29 @@ bool PaceSaysFailed(unsigned int frames) {
 
 int RenderCallback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus status,
                    void*) {
-  callbacks.fetch_add(1, std::memory_order_relaxed);
-  if (status & RTAUDIO_OUTPUT_UNDERFLOW) underruns.fetch_add(1, std::memory_order_relaxed);
+  NoteOutputCallback();
+  if (status & RTAUDIO_OUTPUT_UNDERFLOW) NoteOutputUnderrun();
+  int16_t* samples = static_cast<int16_t*>(output);
   if (device_failed.load() || PaceSaysFailed(frames)) {
-    std::fill_n(static_cast<int16_t*>(output), 2 * static_cast<size_t>(frames), int16_t{0});
+    std::fill_n(samples, 2 * static_cast<size_t>(frames), int16_t{0});
     SwitchToNullOutput();
     return 2;  // abort the stream
   }
-  std::lock_guard lock(EngineMutex());
-  RenderLocked(static_cast<int16_t*>(output), frames);
+  // Never wait behind the GUI: while it holds the engine mutex this buffer plays silence and
+  // the render loop (with the song's clock) stays where it is, so no sound is lost, only
+  // delayed, as in an underrun, and counted as one.
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_lock lock(EngineMutex(), std::try_to_lock);
+  if (!lock.owns_lock()) {
+    std::fill_n(samples, 2 * static_cast<size_t>(frames), int16_t{0});
+    NoteOutputUnderrun();
+    return 0;
+  }
+  RenderLocked(samples, frames);
+  lock.unlock();
+  NoteRenderCall(std::chrono::duration_cast<std::chrono::microseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count());
   return 0;
 }
 
@@ -124,11 +144,13 @@ const char* NameOf(RtAudio::Api api) {
 }
 
 std::vector<RtAudio::Api> CandidateApis(AudioApiChoice choice) {
+  // PulseAudio has an output of its own (pulse_output.h).
+  if (choice == AudioApiChoice::PULSE) return {};
   std::vector<RtAudio::Api> compiled;
   RtAudio::getCompiledApi(compiled);
   std::vector<RtAudio::Api> wanted;
   if (choice == AudioApiChoice::ANY)
-    wanted = {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK};
+    wanted = {RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK};
   else
     wanted = {ToApi(choice)};
   std::vector<RtAudio::Api> result;
@@ -139,13 +161,8 @@ std::vector<RtAudio::Api> CandidateApis(AudioApiChoice choice) {
 }
 
 // What the stream just opened holds between the render loop and the ear, in frames.
-int64_t OpenedLatency(RtAudio& audio, RtAudio::Api api, int rate, unsigned int frames,
-                      const RtAudio::StreamOptions& options) {
+int64_t OpenedLatency(RtAudio& audio, unsigned int frames, const RtAudio::StreamOptions& options) {
   int64_t latency = int64_t(frames) * std::max(1u, options.numberOfBuffers);
-  if (api == RtAudio::LINUX_PULSE) {
-    const char* ms = std::getenv("PULSE_LATENCY_MSEC");
-    if (ms) latency = std::max<int64_t>(latency, std::atol(ms) * int64_t(rate) / 1000);
-  }
 #if MURVANE_RTAUDIO6
   latency = std::max<int64_t>(latency, audio.getStreamLatency());
 #else
@@ -159,12 +176,6 @@ int64_t OpenedLatency(RtAudio& audio, RtAudio::Api api, int rate, unsigned int f
 
 // Opens and starts a stream on `api`'s default output; the device on success, else nullptr.
 std::unique_ptr<RtAudio> TryOpen(RtAudio::Api api, int rate, int latency_ms) {
-  if (api == RtAudio::LINUX_PULSE) {
-    // The client library sizes the stream's buffer from this; its default of about two
-    // seconds would make the callback run far ahead of what is heard.
-    std::string latency = std::to_string(latency_ms);
-    setenv("PULSE_LATENCY_MSEC", latency.c_str(), 0);
-  }
   unsigned int frames = static_cast<unsigned int>(rate * latency_ms / 1000 / 2);
   RtAudio::StreamOptions options;
   options.streamName = "Murvane";
@@ -179,7 +190,8 @@ std::unique_ptr<RtAudio> TryOpen(RtAudio::Api api, int rate, int latency_ms) {
   if (audio->openStream(&parameters, nullptr, RTAUDIO_SINT16, static_cast<unsigned int>(rate),
                         &frames, &RenderCallback, nullptr, &options) != RTAUDIO_NO_ERROR)
     return nullptr;
-  latency_frames = OpenedLatency(*audio, api, rate, frames, options);
+  latency_frames = OpenedLatency(*audio, frames, options);
+  ResetOutputStatus(NameOf(api), "default", rate, static_cast<int>(frames), latency_ms);
   if (audio->startStream() != RTAUDIO_NO_ERROR) {
     audio->closeStream();
     return nullptr;
@@ -195,7 +207,8 @@ std::unique_ptr<RtAudio> TryOpen(RtAudio::Api api, int rate, int latency_ms) {
     parameters.nChannels = 2;
     audio->openStream(&parameters, nullptr, RTAUDIO_SINT16, static_cast<unsigned int>(rate),
                       &frames, &RenderCallback, nullptr, &options, &QuietErrorCallback);
-    latency_frames = OpenedLatency(*audio, api, rate, frames, options);
+    latency_frames = OpenedLatency(*audio, frames, options);
+    ResetOutputStatus(NameOf(api), "default", rate, static_cast<int>(frames), latency_ms);
     try {
       audio->startStream();
     } catch (...) {
@@ -233,18 +246,32 @@ int OpenAudioOutput(const AudioOutputOptions& options) {
   if (running_kind != AudioOutputKind::NONE) return 1;
   if (!MixerOpen()) return 0;
   snd_lib_error_set_handler(&IgnoreAlsaError);
-  underruns = 0;
-  callbacks = 0;
   device_errors = 0;
   device_failed = false;
   pace_bucket = PaceBucket{};
+  const int latency_ms = options.latency_ms > 0 ? options.latency_ms : default_latency_ms;
+  ResetOutputStatus("none", "", MixRate(), 0, latency_ms);
+  if (options.api == AudioApiChoice::ANY || options.api == AudioApiChoice::PULSE) {
+    if (OpenPulseOutput(MixRate(), latency_ms, &SwitchToNullOutput)) {
+      pulse_open = true;
+      latency_frames = int64_t(latency_ms) * MixRate() / 1000;
+      if (!device_failed) {
+        running_kind = AudioOutputKind::DEVICE;
+        api_name = "pulse";
+      }
+      NoteRealtime(RaiseThreadToRealTime(PulseAudioThreadId()));
+      StartUnderrunReporter();
+      return 1;
+    }
+  }
   for (RtAudio::Api api : CandidateApis(options.api)) {
-    device = TryOpen(api, MixRate(), options.latency_ms);
+    device = TryOpen(api, MixRate(), latency_ms);
     if (device) {
       if (!device_failed) {
         running_kind = AudioOutputKind::DEVICE;
         api_name = NameOf(api);
       }
+      StartUnderrunReporter();
       return 1;
     }
   }
@@ -253,10 +280,14 @@ int OpenAudioOutput(const AudioOutputOptions& options) {
   StartNullOutput();
   running_kind = AudioOutputKind::NULL_OUTPUT;
   api_name = "null";
+  ResetOutputStatus("null", "", MixRate(), MixRate() / 100, 0);
   return 1;
 }
 
 void CloseAudioOutput() {
+  StopUnderrunReporter();
+  ClosePulseOutput();
+  pulse_open = false;
   CloseDevice();
   StopNullOutput();
   latency_frames = 0;
@@ -271,14 +302,28 @@ const char* AudioOutputApiName() {
   return api_name;
 }
 int64_t AudioOutputUnderruns() {
-  return underruns.load();
+  return CurrentOutputStatus().underruns;
 }
 int64_t AudioOutputCallbacks() {
-  return callbacks.load();
+  return CurrentOutputStatus().callbacks;
 }
 
 int64_t AudioOutputLatencyFrames() {
-  return running_kind == AudioOutputKind::DEVICE ? latency_frames.load() : 0;
+  if (running_kind != AudioOutputKind::DEVICE) return 0;
+  if (pulse_open) {
+    // What the server reports once it has; until then what the stream asked for.
+    const int64_t reported = PulseReportedLatencyFrames();
+    return reported > 0 ? reported : latency_frames.load();
+  }
+  return latency_frames.load();
+}
+
+void SetDefaultAudioLatencyMs(int ms) {
+  default_latency_ms = ms;
+}
+
+int DefaultAudioLatencyMs() {
+  return default_latency_ms;
 }
 
 int64_t AudioOutputHeardFrame() {

@@ -1,11 +1,13 @@
 #pragma once
-// The audio output: pulls 16-bit stereo from the render loop. A real device through RtAudio
-// when one can be opened (PulseAudio first, then ALSA, then JACK), otherwise a null output
-// thread that renders at real-time pace, so the step clock runs either way. RtAudio's and
-// alsa-lib's messages are kept off the terminal. A device that fails while it plays (its
-// writes then return at once, and the callback runs the render loop far faster than real
-// time) is noticed within about two seconds; its stream is aborted and the null output
-// takes over, so the song never races.
+// The audio output: pulls 16-bit stereo from the render loop. PulseAudio through our own
+// output on libpulse (pulse_output.h) when a server answers, else ALSA or JACK through
+// RtAudio, otherwise a null output thread that renders at real-time pace, so the step clock
+// runs either way. RtAudio's and alsa-lib's messages are kept off the terminal. The audio
+// thread never waits for the engine mutex; underruns are counted where the device reports
+// them (output_status.h) and each burst is told on stderr (underrun_reporter.h). A device that
+// fails while it plays (its writes then return at once, and the callback runs the render loop far
+// faster than real time) is noticed within about two seconds; its stream is aborted and the null
+// output takes over, so the song never races.
 //
 // Open and close from one thread (the GUI's), never with the engine mutex held: closing
 // waits for the output's thread, which takes that mutex.
@@ -17,7 +19,8 @@ enum class AudioApiChoice { ANY, PULSE, ALSA, JACK };
 
 struct AudioOutputOptions {
   AudioApiChoice api = AudioApiChoice::ANY;
-  int latency_ms = 20;
+  // From render to ear; 0 takes the default (SetDefaultAudioLatencyMs, else 10 ms).
+  int latency_ms = 0;
   // With no device: 1 starts the null output, 0 leaves the output closed.
   int null_fallback = 1;
 };
@@ -30,17 +33,22 @@ void CloseAudioOutput();
 AudioOutputKind RunningAudioOutput();
 // The name of the device's API ("pulse", "alsa", "jack"), "null" or "none".
 const char* AudioOutputApiName();
-// Callbacks in which the device reported that its buffer ran low; the stream goes on.
+// Underruns the device reported (or the output made, when the GUI held the engine mutex as an
+// RtAudio buffer was due) since the output opened; the stream goes on.
 int64_t AudioOutputUnderruns();
 int64_t AudioOutputCallbacks();
 
-// The output's clock. The latency is what the stream was opened for, in frames: the sound
-// server's buffer for PulseAudio (RtAudio reports 0 there), else the device's buffers, or
+// The output's clock. The latency in frames: for PulseAudio what the server reports the
+// stream holds (what it asked for until the first report), else the device's buffers, or
 // RtAudio's own figure where it is larger; 0 for the null output and with no output.
 int64_t AudioOutputLatencyFrames();
 // The frame being heard now: frames rendered minus the latency (within about one buffer, as
 // the render loop moves a buffer at a time). Any thread.
 int64_t AudioOutputHeardFrame();
+
+// The latency an output opened with latency_ms 0 asks for (`--latency`), in milliseconds.
+void SetDefaultAudioLatencyMs(int ms);
+int DefaultAudioLatencyMs();
 
 // The null output alone (used by OpenAudioOutput as the fallback).
 int StartNullOutput();

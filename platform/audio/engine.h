@@ -4,10 +4,13 @@
 // the next step boundary, calls the step handler there and goes on, inside any buffer size.
 //
 // Route map of one audio callback during a play, in order. All of it runs on the audio
-// thread with the engine mutex held, and nothing on it waits or allocates.
+// thread with the engine mutex held, and nothing on it waits or allocates: the outputs only
+// try the mutex and never wait for it.
 //
-//   RenderCallback            platform/audio/audio_output.cpp  the device's buffer: pace
-//                                                              check, takes EngineMutex()
+//   FillStream                platform/audio/pulse_output.cpp  the server's request: tries
+//                                                              EngineMutex(), else again in 1 ms
+//   (RenderCallback           platform/audio/audio_output.cpp  instead on ALSA or JACK: pace
+//                                                              check, tries EngineMutex())
 //   (RunNullOutput            platform/audio/null_output.cpp   instead, with no device:
 //                                                              10 ms chunks at real-time pace)
 //   RenderLocked              platform/audio/engine.cpp        at each step boundary:

@@ -112,10 +112,10 @@ TEST(PulseOutputTest, PlaysANoteInRealTimeWithoutUnderruns) {
   PlayTone();
   PaceLog log;
   double pace = MeasurePace(log);
-  // RtAudio reports no latency for PulseAudio; the output knows what it opened the stream for
-  // (about 20 ms), and its clock runs that far behind the frames rendered.
+  // The server reports what the stream holds (10 ms asked by default), and the output's
+  // clock runs that far behind the frames rendered.
   const int64_t latency = AudioOutputLatencyFrames();
-  EXPECT_GE(latency, 48000 * 15 / 1000);
+  EXPECT_GE(latency, 48000 * 2 / 1000);
   EXPECT_LE(latency, 48000 * 200 / 1000);
   const int64_t rendered_before = RenderedFrames();
   const int64_t heard = AudioOutputHeardFrame();

@@ -1,8 +1,10 @@
 #pragma once
 // A private PulseAudio server with a null sink ("test_out", 48 kHz) for tests that play or
-// record real sound, and the lookup of a program on PATH.
+// record real sound (real time where the machine allows, as a desktop server runs), and the
+// lookup of a program on PATH.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -86,7 +88,12 @@ class PrivatePulseServer {
       _exit(127);
     }
     for (int i = 0; i < 100; i++) {
-      if (Reachable()) return "";
+      if (Reachable()) {
+        // The socket answers before the last modules (the sink's thread) are loaded.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        RaiseToRealTime();
+        return "";
+      }
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
@@ -98,6 +105,16 @@ class PrivatePulseServer {
   }
 
   std::string ServerAddress() const { return "unix:" + socket_; }
+  pid_t Pid() const { return pid_; }
+
+  // Ends the server at once, as a crash would (no goodbye to its clients).
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
 
   void Stop() {
     if (pid_ > 0) {
@@ -119,6 +136,19 @@ class PrivatePulseServer {
   }
 
  private:
+  // A desktop's server runs real time; where the machine allows it this one does too (every
+  // thread: the server sets its main thread back to normal priority at start-up). Quiet when
+  // refused.
+  void RaiseToRealTime() const {
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      sched_param param{};
+      param.sched_priority = 60;
+      sched_setscheduler(std::atoi(task.path().filename().c_str()), SCHED_FIFO, &param);
+    }
+  }
+
   bool Reachable() const {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) return false;

@@ -1,0 +1,34 @@
+#pragma once
+// What the running audio output reports about itself: which output, its rate and block, the
+// latency asked and the latency the device reports, the underruns since the output opened and
+// the longest render call. The audio thread notes underruns and render times without waiting
+// or allocating (atomics only); any thread reads them.
+
+#include <cstdint>
+
+struct OutputStatus {
+  const char* api = "none";  // "pulse", "alsa", "jack", "null" or "none"
+  const char* device = "";   // the device or server sink, as far as known
+  int rate = 0;
+  int block_frames = 0;                 // what the output renders at a time (the request size)
+  int asked_latency_ms = 0;             // the latency the output asked for (raised by a step-up)
+  int64_t reported_latency_frames = 0;  // what the device says it holds between render and ear
+  int64_t underruns = 0;
+  int64_t callbacks = 0;  // the device's requests for sound
+  int64_t longest_render_us = 0;
+  int latency_steps = 0;  // how often repeated underruns raised the latency
+  int realtime = 0;       // 1 when the audio thread runs with real-time priority
+};
+
+OutputStatus CurrentOutputStatus();
+
+// Called by the outputs.
+void ResetOutputStatus(const char* api, const char* device, int rate, int block_frames,
+                       int asked_latency_ms);
+void SetOutputStatusApi(const char* api);
+void NoteOutputUnderrun();
+void NoteOutputCallback();
+void NoteRenderCall(int64_t microseconds);
+void NoteReportedLatency(int64_t frames);
+void NoteLatencyStep(int asked_latency_ms);
+void NoteRealtime(int realtime);

@@ -1,0 +1,247 @@
+// Our own PulseAudio output against a private server: the latency the server reports for the
+// stream and the clock built on it, underruns counted where they happen and told on stderr,
+// the step-up of the latency after repeated underruns, real-time priority, and a server that
+// is stopped or killed handing over to the null output.
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/audio/audio_output.h"
+#include "platform/audio/engine.h"
+#include "platform/audio/mixer.h"
+#include "platform/audio/output_status.h"
+#include "platform/audio/pulse_output.h"
+#include "tests/audio/private_pulse_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int RATE = 48000;
+
+int64_t FramesOfMs(int ms) {
+  return int64_t(ms) * RATE / 1000;
+}
+
+// A looping sine at 440 Hz, so that the stream carries a real note.
+void PlayTone() {
+  PcmFormat format;
+  format.samples_per_second = 440 * 100;
+  format.bytes_per_second = format.samples_per_second;
+  SoundBuffer* buffer = CreateSoundBuffer(format, 100);
+  uint8_t samples[100];
+  for (int i = 0; i < 100; i++)
+    samples[i] = static_cast<uint8_t>(128 + std::lround(100 * std::sin(2 * M_PI * i / 100)));
+  WriteSoundBuffer(buffer, samples, 100);
+  SetSoundBufferVolume(buffer, -1000);
+  PlaySoundBuffer(buffer, 1);
+}
+
+// Waits up to `limit` for `done`; true when it came.
+template <typename Done>
+bool WaitUntil(Done done, milliseconds limit) {
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return true;
+}
+
+class PulseOutput : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string problem = server_.Start();
+    if (!problem.empty()) GTEST_SKIP() << "No PulseAudio server could be started: " << problem;
+    setenv("PULSE_SERVER", server_.ServerAddress().c_str(), 1);
+    unsetenv("PULSE_LATENCY_MSEC");
+    ASSERT_EQ(OpenMixer(RATE), 1);
+  }
+  void TearDown() override {
+    CloseAudioOutput();
+    CloseMixer();
+    SetDefaultAudioLatencyMs(10);
+  }
+  void Open(int latency_ms = 0) {
+    AudioOutputOptions options;
+    options.api = AudioApiChoice::PULSE;
+    options.latency_ms = latency_ms;
+    options.null_fallback = 0;
+    ASSERT_EQ(OpenAudioOutput(options), 1) << "the server's null sink did not open";
+    ASSERT_EQ(RunningAudioOutput(), AudioOutputKind::DEVICE);
+    ASSERT_STREQ(AudioOutputApiName(), "pulse");
+  }
+
+  PrivatePulseServer server_;
+};
+
+// The latency asked (0: the default of 10 ms, or what --latency set) against the one the server
+// reports: within the target plus a block, and the clock that far behind the render loop.
+struct LatencyCase {
+  int asked_ms;
+  int default_ms;
+  int expected_ms;
+};
+class PulseLatency : public PulseOutput, public testing::WithParamInterface<LatencyCase> {};
+
+TEST_P(PulseLatency, TheServerReportsTheAskedTargetAndTheClockFollowsIt) {
+  const LatencyCase c = GetParam();
+  SetDefaultAudioLatencyMs(c.default_ms);
+  Open(c.asked_ms);
+  PlayTone();
+  std::this_thread::sleep_for(milliseconds(500));
+
+  const OutputStatus status = CurrentOutputStatus();
+  EXPECT_STREQ(status.api, "pulse");
+  EXPECT_STREQ(status.device, "test_out");
+  EXPECT_EQ(status.rate, RATE);
+  EXPECT_EQ(status.asked_latency_ms, c.expected_ms);
+  EXPECT_GT(status.block_frames, 0);
+  EXPECT_LE(status.block_frames, FramesOfMs(c.expected_ms));
+  EXPECT_GT(status.callbacks, 10);
+
+  const int64_t latency = AudioOutputLatencyFrames();
+  EXPECT_EQ(latency,
+            status.reported_latency_frames != 0 ? status.reported_latency_frames : latency);
+  EXPECT_GT(latency, 0);
+  EXPECT_LE(latency, FramesOfMs(c.expected_ms) + status.block_frames)
+      << "asked " << c.expected_ms << " ms";
+  const int64_t before = RenderedFrames();
+  const int64_t heard = AudioOutputHeardFrame();
+  const int64_t after = RenderedFrames();
+  // The reported figure moves a little between the two reads, so allow a block either way.
+  EXPECT_GE(heard, before - AudioOutputLatencyFrames() - status.block_frames);
+  EXPECT_LE(heard, after - AudioOutputLatencyFrames() + status.block_frames);
+  std::printf("asked %d ms, reported %.2f ms, block %d frames\n", c.expected_ms,
+              1000.0 * double(latency) / RATE, status.block_frames);
+  // The client library would hand the variable to every program this one starts.
+  EXPECT_EQ(std::getenv("PULSE_LATENCY_MSEC"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, PulseLatency,
+                         testing::Values(LatencyCase{0, 10, 10}, LatencyCase{0, 40, 40},
+                                         LatencyCase{20, 10, 20}, LatencyCase{5, 10, 5}),
+                         [](const testing::TestParamInfo<LatencyCase>& info) {
+                           return "Asked" + std::to_string(info.param.expected_ms) + "ms" +
+                                  (info.param.asked_ms == 0 ? "ByDefault" : "");
+                         });
+
+TEST_F(PulseOutput, AStalledAudioThreadIsCountedAsAnUnderrunAndToldOnStderr) {
+  Open();
+  PlayTone();
+  std::this_thread::sleep_for(milliseconds(300));
+  const int64_t before = AudioOutputUnderruns();
+  testing::internal::CaptureStderr();
+  StallPulseCallbackOnce(200);
+  const bool counted =
+      WaitUntil([&] { return AudioOutputUnderruns() > before; }, milliseconds(3000));
+  // The line comes once the burst is over (half a second without another).
+  std::this_thread::sleep_for(milliseconds(1200));
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(counted) << "the server starved the stream, but nothing was counted";
+  EXPECT_NE(told.find("audio underrun: "), std::string::npos) << told;
+  EXPECT_NE(told.find(" on pulse"), std::string::npos) << told;
+  EXPECT_EQ(CurrentOutputStatus().underruns, AudioOutputUnderruns());
+  EXPECT_GE(CurrentOutputStatus().longest_render_us, 0);
+}
+
+TEST_F(PulseOutput, RepeatedUnderrunsRaiseTheLatencyOneStepAndSaySo) {
+  Open(10);
+  PlayTone();
+  std::this_thread::sleep_for(milliseconds(300));
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3 && CurrentOutputStatus().latency_steps == 0; i++) {
+    const int64_t before = AudioOutputUnderruns();
+    StallPulseCallbackOnce(200);
+    WaitUntil([&] { return AudioOutputUnderruns() > before; }, milliseconds(3000));
+    std::this_thread::sleep_for(milliseconds(300));
+  }
+  const bool raised =
+      WaitUntil([] { return CurrentOutputStatus().latency_steps > 0; }, milliseconds(2000));
+  // The server takes the new target and reports more than the old one.
+  const bool reported =
+      WaitUntil([] { return AudioOutputLatencyFrames() > FramesOfMs(12); }, milliseconds(3000));
+  std::this_thread::sleep_for(milliseconds(300));  // the reporter's turn
+  const std::string told = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(raised) << "underruns: " << AudioOutputUnderruns();
+  EXPECT_EQ(CurrentOutputStatus().asked_latency_ms, 20);
+  EXPECT_EQ(CurrentOutputStatus().latency_steps, 1);
+  EXPECT_TRUE(reported) << AudioOutputLatencyFrames();
+  EXPECT_NE(told.find("latency raised to 20 ms"), std::string::npos) << told;
+}
+
+TEST_F(PulseOutput, TheAudioThreadRunsRealTimeWhereTheMachineAllows) {
+  Open();
+  const int thread = PulseAudioThreadId();
+  ASSERT_GT(thread, 0);
+  const int policy = sched_getscheduler(thread) & ~SCHED_RESET_ON_FORK;
+  const bool real_time = policy == SCHED_FIFO || policy == SCHED_RR;
+  // The status says what the thread runs at, whether the machine allowed it or not.
+  EXPECT_EQ(CurrentOutputStatus().realtime, real_time ? 1 : 0);
+  sched_param param{};
+  param.sched_priority = 1;
+  const bool machine_allows = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+  if (machine_allows) {
+    param.sched_priority = 0;
+    sched_setscheduler(0, SCHED_OTHER, &param);
+    EXPECT_TRUE(real_time);
+  }
+}
+
+// The GUI holds the engine mutex far longer than the stream's buffer; the audio thread never
+// waits for it (it tries again later), so no render call takes long, and the sound resumes.
+TEST_F(PulseOutput, TheAudioThreadNeverWaitsForTheEngineMutex) {
+  Open();
+  PlayTone();
+  std::this_thread::sleep_for(milliseconds(300));
+  for (int i = 0; i < 3; i++) {
+    std::lock_guard lock(EngineMutex());
+    std::this_thread::sleep_for(milliseconds(150));
+  }
+  const int64_t resumed_from = RenderedFrames();
+  EXPECT_TRUE(WaitUntil([&] { return RenderedFrames() > resumed_from + FramesOfMs(100); },
+                        milliseconds(3000)));
+  EXPECT_LT(CurrentOutputStatus().longest_render_us, 50'000)
+      << "a render call waited behind the GUI";
+}
+
+enum class ServerEnd { STOPPED, KILLED };
+class PulseServerEnd : public PulseOutput, public testing::WithParamInterface<ServerEnd> {};
+
+TEST_P(PulseServerEnd, HandsOverToTheNullOutputAtRealTimePace) {
+  Open();
+  PlayTone();
+  std::this_thread::sleep_for(milliseconds(300));
+  if (GetParam() == ServerEnd::STOPPED)
+    server_.Stop();
+  else
+    server_.Kill();
+  EXPECT_TRUE(WaitUntil([] { return RunningAudioOutput() == AudioOutputKind::NULL_OUTPUT; },
+                        milliseconds(5000)));
+  EXPECT_STREQ(AudioOutputApiName(), "null");
+  EXPECT_STREQ(CurrentOutputStatus().api, "null");
+  EXPECT_EQ(AudioOutputLatencyFrames(), 0);
+  std::this_thread::sleep_for(milliseconds(200));
+  const int64_t frames0 = RenderedFrames();
+  const Clock::time_point t0 = Clock::now();
+  std::this_thread::sleep_for(milliseconds(1000));
+  const double pace =
+      double(RenderedFrames() - frames0) / std::chrono::duration<double>(Clock::now() - t0).count();
+  EXPECT_GT(pace, RATE * 0.8);
+  EXPECT_LT(pace, RATE * 1.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PulseServerEnd,
+                         testing::Values(ServerEnd::STOPPED, ServerEnd::KILLED),
+                         [](const testing::TestParamInfo<ServerEnd>& info) {
+                           return info.param == ServerEnd::STOPPED ? "Stopped" : "Killed";
+                         });
+
+}  // namespace
