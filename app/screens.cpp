@@ -17,6 +17,7 @@ const Screen SCREENS[] = {
     {CMD_RANGE_DELETE, &DLGDELETE, DeleteDialogProc, nullptr},
     {CMD_NOTES_REMAINING, &DLGUSED, UsageDialogProc, nullptr},
     {CMD_MEMO, &DLGMEMO, MemoDialogProc, nullptr},
+    {CMD_SOUND_STATUS, &DLGSOUND, SoundStatusDialogProc, nullptr},
     {NO_COMMAND, &PLAYER, PlayerPanelProc, &player_panel},
     {NO_COMMAND, &TRACK, TrackPanelProc, &track_panel},
     // Opened by "WAV書き出し..." once the file is chosen (app/export_command.cpp).

@@ -228,6 +228,27 @@ constexpr ControlTemplate MEMO_CONTROLS[] = {
     {TEXT, NO_ID, "by Murvane team", 20, 28, 52, 8, 0},
 };
 
+// The sound output's state: labels on the left, read-outs on the right.
+constexpr ControlTemplate SOUND_CONTROLS[] = {
+    {DEFAULT_BUTTON, ID_OK, "Ok!", 72, 106, 44, 14, 0},
+    {TEXT, NO_ID, "出力", 6, 6, 60, 8, 0},
+    {TEXT, SOUND_OUTPUT_ID, "-", 68, 6, 116, 8, 0},
+    {TEXT, NO_ID, "レート", 6, 18, 60, 8, 0},
+    {TEXT, SOUND_RATE_ID, "-", 68, 18, 116, 8, 0},
+    {TEXT, NO_ID, "ブロック", 6, 30, 60, 8, 0},
+    {TEXT, SOUND_BLOCK_ID, "-", 68, 30, 116, 8, 0},
+    {TEXT, NO_ID, "要求レイテンシ", 6, 42, 60, 8, 0},
+    {TEXT, SOUND_ASKED_ID, "-", 68, 42, 116, 8, 0},
+    {TEXT, NO_ID, "実レイテンシ", 6, 54, 60, 8, 0},
+    {TEXT, SOUND_REPORTED_ID, "-", 68, 54, 116, 8, 0},
+    {TEXT, NO_ID, "アンダーラン", 6, 66, 60, 8, 0},
+    {TEXT, SOUND_UNDERRUNS_ID, "-", 68, 66, 116, 8, 0},
+    {TEXT, NO_ID, "最長レンダリング", 6, 78, 60, 8, 0},
+    {TEXT, SOUND_RENDER_ID, "-", 68, 78, 116, 8, 0},
+    {TEXT, NO_ID, "優先度", 6, 90, 60, 8, 0},
+    {TEXT, SOUND_PRIORITY_ID, "-", 68, 90, 116, 8, 0},
+};
+
 // The player panel.
 constexpr ControlTemplate PLAYER_CONTROLS[] = {
     {BUTTON, PLAYER_PLAY_ID, "再生", 27, 19, 20, 12, 0},
@@ -307,11 +328,13 @@ const DialogTemplate DLGEXPORT = {"DLGEXPORT", "WAV書き出し", 0,    0, 96,
                                   44,          MODAL_CENTRED, FONT, 9, EXPORT_CONTROLS};
 const DialogTemplate DLGRESTORE = {"DLGRESTORE", "復元",        0,    0, 220,
                                    127,          MODAL_CENTRED, FONT, 9, RESTORE_CONTROLS};
+const DialogTemplate DLGSOUND = {"DLGSOUND", "音声の状態",  0,    0, 188,
+                                 126,        MODAL_CENTRED, FONT, 9, SOUND_CONTROLS};
 
 std::span<const DialogTemplate* const> AllDialogTemplates() {
   static const DialogTemplate* const all[] = {
-      &DLGSETTING, &DLGWAVE, &DLGCOPY, &DLGPAN, &DLGTRANS,  &DLGVOLUME, &DLGDELETE,
-      &DLGUSED,    &DLGMEMO, &PLAYER,  &TRACK,  &DLGEXPORT, &DLGRESTORE};
+      &DLGSETTING, &DLGWAVE, &DLGCOPY, &DLGPAN, &DLGTRANS,  &DLGVOLUME,  &DLGDELETE,
+      &DLGUSED,    &DLGMEMO, &PLAYER,  &TRACK,  &DLGEXPORT, &DLGRESTORE, &DLGSOUND};
   return all;
 }
 

@@ -26,6 +26,7 @@ constexpr MenuItemTemplate RANGE_ITEMS[] = {
 };
 constexpr MenuItemTemplate DEBUG_ITEMS[] = {
     {CMD_NOTES_REMAINING, "音譜残量"},
+    {CMD_SOUND_STATUS, "音声の状態..."},
 };
 
 constexpr MenuPositionTemplate POSITIONS[] = {

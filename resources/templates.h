@@ -114,6 +114,19 @@ enum RestoreControlId : int {
   RESTORE_LIST_ID = 1004,
 };
 
+// The sound output's state ("音声の状態"): a read-out per line, refreshed while it is open.
+extern const DialogTemplate DLGSOUND;
+enum SoundStatusControlId : int {
+  SOUND_OUTPUT_ID = 1004,     // API and device
+  SOUND_RATE_ID = 1005,       // mixing rate
+  SOUND_BLOCK_ID = 1006,      // the block the output renders at a time
+  SOUND_ASKED_ID = 1007,      // the latency asked (and how often it was raised)
+  SOUND_REPORTED_ID = 1008,   // the latency the device reports
+  SOUND_UNDERRUNS_ID = 1009,  // underruns since the output opened
+  SOUND_RENDER_ID = 1010,     // the longest render call
+  SOUND_PRIORITY_ID = 1011,   // real time or normal
+};
+
 // Every template, in the order above.
 std::span<const DialogTemplate* const> AllDialogTemplates();
 
@@ -139,3 +152,4 @@ constexpr int CMD_EXPORT_WAV = 40019;
 constexpr int CMD_RESTORE = 40020;
 constexpr int CMD_UNDO = 40021;
 constexpr int CMD_REDO = 40022;
+constexpr int CMD_SOUND_STATUS = 40023;

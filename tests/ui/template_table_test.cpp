@@ -238,6 +238,26 @@ const Row DLGRESTORE_ROWS[] = {
     {BUTTON, 2, "No!", 172, 109, 44, 14},
 };
 
+const Row DLGSOUND_ROWS[] = {
+    {DEFAULT_BUTTON, 1, "Ok!", 72, 106, 44, 14},
+    {TEXT, -1, "出力", 6, 6, 60, 8},
+    {TEXT, 1004, "-", 68, 6, 116, 8},
+    {TEXT, -1, "レート", 6, 18, 60, 8},
+    {TEXT, 1005, "-", 68, 18, 116, 8},
+    {TEXT, -1, "ブロック", 6, 30, 60, 8},
+    {TEXT, 1006, "-", 68, 30, 116, 8},
+    {TEXT, -1, "要求レイテンシ", 6, 42, 60, 8},
+    {TEXT, 1007, "-", 68, 42, 116, 8},
+    {TEXT, -1, "実レイテンシ", 6, 54, 60, 8},
+    {TEXT, 1008, "-", 68, 54, 116, 8},
+    {TEXT, -1, "アンダーラン", 6, 66, 60, 8},
+    {TEXT, 1009, "-", 68, 66, 116, 8},
+    {TEXT, -1, "最長レンダリング", 6, 78, 60, 8},
+    {TEXT, 1010, "-", 68, 78, 116, 8},
+    {TEXT, -1, "優先度", 6, 90, 60, 8},
+    {TEXT, 1011, "-", 68, 90, 116, 8},
+};
+
 struct Expected {
   const DialogTemplate* tpl;
   std::span<const Row> rows;
@@ -287,6 +307,7 @@ TEST(Templates, EveryDialogMatchesItsTable) {
       {&DLGMEMO, DLGMEMO_ROWS, "メモ", 87, 63},
       {&DLGEXPORT, DLGEXPORT_ROWS, "WAV書き出し", 96, 44},
       {&DLGRESTORE, DLGRESTORE_ROWS, "復元", 220, 127},
+      {&DLGSOUND, DLGSOUND_ROWS, "音声の状態", 188, 126},
   };
   EXPECT_EQ(AllDialogTemplates().size(), std::size(all));
   for (const Expected& e : all)
@@ -366,7 +387,7 @@ TEST(Templates, TheMenuHasItsFivePositionsAndIds) {
         {0, nullptr},
         {40021, "元に戻す"},
         {40022, "やり直し"}}},
-      {"デバッグ", {{40017, "音譜残量"}}},
+      {"デバッグ", {{40017, "音譜残量"}, {40023, "音声の状態..."}}},
       {"メモ", {}},
   };
   for (size_t p = 0; p < 5; ++p) {
