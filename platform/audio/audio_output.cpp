@@ -2,6 +2,8 @@
 
 #include <alsa/asoundlib.h>
 #include <rtaudio/RtAudio.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/engine.h"
@@ -34,6 +37,7 @@ std::atomic<int64_t> device_errors{0};
 std::atomic<bool> device_failed{false};
 std::atomic<int64_t> latency_frames{0};
 std::atomic<bool> pulse_open{false};
+std::atomic<int> callback_thread{0};  // RtAudio's callback thread, once it has run
 int default_latency_ms = DEFAULT_LATENCY_MS;
 
 // The pace watchdog of the device callback (touched only on the callback thread, and reset
@@ -80,6 +84,8 @@ bool PaceSaysFailed(unsigned int frames) {
 int RenderCallback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus status,
                    void*) {
   NoteOutputCallback();
+  if (callback_thread.load(std::memory_order_relaxed) == 0)
+    callback_thread = static_cast<int>(syscall(SYS_gettid));
   if (status & RTAUDIO_OUTPUT_UNDERFLOW) NoteOutputUnderrun();
   int16_t* samples = static_cast<int16_t*>(output);
   if (device_failed.load() || PaceSaysFailed(frames)) {
@@ -222,6 +228,14 @@ std::unique_ptr<RtAudio> TryOpen(RtAudio::Api api, int rate, int latency_ms) {
 #endif
 }
 
+// RtAudio's callback thread is known once it has run; a stream that has not called back
+// within a second stays at normal priority.
+int RtAudioCallbackThread() {
+  for (int i = 0; i < 100 && callback_thread.load() == 0; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return callback_thread.load();
+}
+
 void CloseDevice() {
   if (!device) return;
 #if MURVANE_RTAUDIO6
@@ -248,6 +262,7 @@ int OpenAudioOutput(const AudioOutputOptions& options) {
   snd_lib_error_set_handler(&IgnoreAlsaError);
   device_errors = 0;
   device_failed = false;
+  callback_thread = 0;
   pace_bucket = PaceBucket{};
   const int latency_ms = options.latency_ms > 0 ? options.latency_ms : default_latency_ms;
   ResetOutputStatus("none", "", MixRate(), 0, latency_ms);
@@ -271,6 +286,7 @@ int OpenAudioOutput(const AudioOutputOptions& options) {
         running_kind = AudioOutputKind::DEVICE;
         api_name = NameOf(api);
       }
+      NoteRealtime(RaiseThreadToRealTime(RtAudioCallbackThread()));
       StartUnderrunReporter();
       return 1;
     }
