@@ -1,6 +1,7 @@
 // "音声の状態...": what the output reports, shown on the program's own PulseAudio stream
 // against a private server, an underrun planted on the audio thread appearing in the open
-// dialog and on stderr, and the null output when no server answers.
+// dialog and on stderr, the latency raised after repeated underruns, and the null output when
+// no server answers.
 
 #include <QLabel>
 #include <QTest>
@@ -83,6 +84,22 @@ TEST_F(SoundStatusOnPulse, AnUnderrunOnTheAudioThreadShowsInTheOpenDialogAndOnSt
   EXPECT_NE(before, after);
   EXPECT_GE(std::atoll(after.c_str()), 1);
   EXPECT_NE(told.find("audio underrun: "), std::string::npos) << told;
+}
+
+TEST_F(SoundStatusOnPulse, ALatencyRaisedByRepeatedUnderrunsShowsAsSuch) {
+  QTest::qWait(300);
+  for (int i = 0; i < 3 && CurrentOutputStatus().latency_steps == 0; i++) {
+    const int64_t counted = AudioOutputUnderruns();
+    StallPulseCallbackOnce(200);
+    for (int j = 0; j < 60 && AudioOutputUnderruns() == counted; j++)
+      QTest::qWait(50);
+    QTest::qWait(300);
+  }
+  ASSERT_EQ(CurrentOutputStatus().latency_steps, 1);
+  InDialog(CMD_SOUND_STATUS, [&](WindowHandle d) {
+    EXPECT_EQ(Shown(d, SOUND_ASKED_ID), "20 ms (アンダーランで 1 回引き上げ)");
+    Press(d, ID_OK);
+  });
 }
 
 TEST_F(DialogTest, WithoutASoundServerTheDialogShowsTheNullOutput) {
