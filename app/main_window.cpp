@@ -21,6 +21,7 @@
 #include "song/song.h"
 #include "view/bitmaps.h"
 #include "view/mouse_edit.h"
+#include "view/play_mark.h"
 #include "view/redraw.h"
 #include "view/scroll.h"
 
@@ -44,7 +45,7 @@ const ShellCommand SHELL_COMMANDS[] = {
 
 FrameEvents MainWindowEvents() {
   FrameEvents e;
-  e.paint = PresentBackBuffer;
+  e.paint = PresentEditor;
   e.close = MainWindowClose;
   e.destroy = MainWindowDestroy;
   e.hscroll = OnHScroll;

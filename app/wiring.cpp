@@ -13,6 +13,7 @@
 #include "player/play_state.h"
 #include "player/play_ticks.h"
 #include "player/play_timer.h"
+#include "resources/art.h"
 #include "resources/templates.h"
 #include "song/song.h"
 #include "sound/drum_voice.h"
@@ -23,6 +24,7 @@
 #include "sound/wave_table.h"
 #include "view/bitmaps.h"
 #include "view/grid_strips.h"
+#include "view/play_mark.h"
 #include "view/scroll.h"
 #include "view/view_windows.h"
 
@@ -64,6 +66,7 @@ void CreateViewSurfaces() {
   LoadSpriteSheet("NOTE", SHEET_NOTE);
   LoadSpriteSheet("NUMBER", SHEET_NUMBER);
   LoadSpriteSheet("PAN", SHEET_PAN);
+  SetPlayMarkColours({ART_PLAY_MARK_BAND, ART_PLAY_MARK_EDGE});
 }
 
 void StartSound() {
@@ -80,8 +83,12 @@ void StartSound() {
 void ConnectPlayerReadout() {
   // The sequencer hands each step's position over from the audio thread; the GUI takes each
   // one once its step is heard (the output's latency after it was rendered), writes the
-  // read-out and turns the page.
-  player_hooks.show_play_position = ShowPlayPosition;
+  // read-out, moves the play-position mark with it while the song plays (records still on their
+  // way after Stop only write the read-out) and turns the page.
+  player_hooks.show_play_position = [](int measure, int step) {
+    ShowPlayPosition(measure, step);
+    if (play_state.playing) MovePlayMark(measure, step);
+  };
   player_hooks.scroll_set_measure = ScrollSetMeasure;
   StartRepeatingTimer(main_window, READOUT_INTERVAL_MS, [] {
     DrainPlayTicksHeardBy(play_ticks, player_hooks, AudioOutputHeardFrame());
@@ -92,6 +99,7 @@ void StopSequencer() {
   StopPlayTimer();
   // No note is left held: each melody voice ends its current pass.
   ReleaseMelodyVoices();
+  ClearPlayMark();
 }
 
 void ShutDownSound() {

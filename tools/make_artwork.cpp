@@ -87,6 +87,12 @@ constexpr bool PaletteInIndexOrder() {
 }
 static_assert(PaletteInIndexOrder(), "each palette row sits at the index its name stands for");
 
+constexpr uint32_t RgbValue(Colour c) {
+  return uint32_t(PALETTE[c].rgb.r) << 16 | uint32_t(PALETTE[c].rgb.g) << 8 | PALETTE[c].rgb.b;
+}
+static_assert(ART_PLAY_MARK_BAND == RgbValue(KEY_WHITE) && ART_PLAY_MARK_EDGE == RgbValue(INK),
+              "the play-position mark is painted in the palette's white-key and ink colours");
+
 // The two colours of the cursor's picture, and of its mask.
 enum CursorColour : uint8_t { CURSOR_BLACK, CURSOR_WHITE };
 enum CursorMask : uint8_t { CURSOR_TRANSPARENT, CURSOR_SHOWN };

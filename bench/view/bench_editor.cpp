@@ -1,12 +1,15 @@
 // The editor's redraw with every track full across the view, as a ratio to a plain copy of
 // the whole back buffer measured in the same run; the time from a press on the canvas of the
 // running program to the new picture being painted; and the same on a full track with and
-// without the undo history.
+// without the undo history; and one move of the play-position mark, until the canvas has
+// painted it, against a full RedrawEditor and against a redraw painted as a page turn is.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
 #include <chrono>
@@ -14,11 +17,13 @@
 
 #include "app/shell.h"
 #include "platform/ui/frame_window.h"
+#include "player/play_state.h"
 #include "song/song.h"
 #include "song/song_history.h"
 #include "view/bitmaps.h"
 #include "view/geometry.h"
 #include "view/mouse_edit.h"
+#include "view/play_mark.h"
 #include "view/redraw.h"
 #include "view/scroll.h"
 
@@ -108,6 +113,93 @@ void PressesUntilPainted(benchmark::State& state, QPoint at) {
   }
   canvas->removeEventFilter(&counter);
 }
+
+// Spins the event loop until the canvas has painted once more than `before`; false if it never
+// does.
+bool SpinUntilPainted(const PaintCounter& counter, int before) {
+  for (int spins = 0; counter.paints == before; ++spins) {
+    QCoreApplication::processEvents();
+    if (spins > 100000) return false;
+  }
+  return true;
+}
+
+double SecondsOfRedraws(int64_t n) {
+  const auto start = Clock::now();
+  for (int64_t i = 0; i < n; ++i) {
+    RedrawEditor();
+    benchmark::ClobberMemory();
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The whole editing area redrawn and painted, as after an edit or a page turn.
+double SecondsOfPaintedRedraws(int64_t n, const PaintCounter& counter) {
+  const auto start = Clock::now();
+  for (int64_t i = 0; i < n; ++i) {
+    const int before = counter.paints;
+    RedrawEditingArea();
+    if (!SpinUntilPainted(counter, before)) return 0;
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The work of one move itself: the mark moved and the two columns it leaves and enters painted
+// (back buffer and mark) into an image as the canvas's paint does, without the window system's
+// round trip that every paint of the canvas costs.
+void BM_PlayMarkMove(benchmark::State& state) {
+  QImage target(VIEW_WIDTH, VIEW_HEIGHT, QImage::Format_RGB32);
+  play_state.playing = 1;
+  int step = 11;
+  int64_t n = 0;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    MovePlayMark(0, step);
+    QPainter painter(&target);
+    painter.setClipRect(QRect(GRID_LEFT + STEP_WIDTH * 10, 0, 2 * STEP_WIDTH, VIEW_HEIGHT));
+    PresentEditor(painter);
+    step = step == 11 ? 10 : 11;
+    ++n;
+  }
+  const double moves = std::chrono::duration<double>(Clock::now() - start).count();
+  ClearPlayMark();
+  play_state.playing = 0;
+  QCoreApplication::processEvents();
+  state.counters["x_redraw_editor"] = moves / SecondsOfRedraws(n);
+}
+BENCHMARK(BM_PlayMarkMove)->Unit(benchmark::kMicrosecond);
+
+// The mark moving between two steps of the full view, each move until painted (the two
+// columns it leaves and enters).
+void BM_PlayMarkMoveToPresentedPicture(benchmark::State& state) {
+  QWidget* canvas = FrameCanvas(main_window);
+  PaintCounter counter;
+  canvas->installEventFilter(&counter);
+  play_state.playing = 1;
+  MovePlayMark(0, 10);
+  QCoreApplication::processEvents();
+  int step = 11;
+  int64_t n = 0;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    const int before = counter.paints;
+    MovePlayMark(0, step);
+    step = step == 11 ? 10 : 11;
+    if (!SpinUntilPainted(counter, before)) {
+      state.SkipWithError("the canvas did not paint");
+      break;
+    }
+    ++n;
+  }
+  const double moves = std::chrono::duration<double>(Clock::now() - start).count();
+  ClearPlayMark();
+  play_state.playing = 0;
+  QCoreApplication::processEvents();
+  state.counters["x_redraw_editor"] = moves / SecondsOfRedraws(n);
+  state.counters["x_painted_redraw"] = moves / SecondsOfPaintedRedraws(n, counter);
+  canvas->removeEventFilter(&counter);
+}
+BENCHMARK(BM_PlayMarkMoveToPresentedPicture)->Unit(benchmark::kMicrosecond);
 
 void BM_PressToPresentedPicture(benchmark::State& state) {
   PressesUntilPainted(state, QPoint(600, 150));

@@ -107,6 +107,38 @@ void PresentSurface(const Surface* surface, QPainter& painter, int x, int y) {
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(QPoint(x, y), surface->image);
+  // Only the part the painter may change: a paint of a small region (the play-position mark's
+  // columns) then costs that region, not the whole picture.
+  QRect part(QPoint(x, y), surface->image.size());
+  if (painter.hasClipping()) part &= painter.clipBoundingRect().toAlignedRect();
+  if (!part.isEmpty()) painter.drawImage(part, surface->image, part.translated(-x, -y));
   painter.restore();
+}
+
+void BlendSurfaceRect(Surface* surface, int left, int top, int right, int bottom, uint32_t rgb,
+                      int alpha) {
+  if (!surface) return;
+  QImage& image = surface->image;
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, image.width());
+  bottom = std::min(bottom, image.height());
+  const uint32_t a = uint32_t(std::clamp(alpha, 0, 255));
+  // Each channel's result for each value under it, so a px costs three look-ups.
+  uint32_t blended[3][256];
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t c = rgb >> (16 - 8 * k) & 0xFF;
+    for (uint32_t v = 0; v < 256; ++v)
+      blended[k][v] = (c * a + v * (255 - a) + 127) / 255 << (16 - 8 * k);
+  }
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  for (int y = top; y < bottom; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+    for (int x = left; x < right; ++x) {
+      const uint32_t px = row[x];
+      row[x] = 0xFF000000 | blended[0][px >> 16 & 0xFF] | blended[1][px >> 8 & 0xFF] |
+               blended[2][px & 0xFF];
+    }
+  }
 }

@@ -34,3 +34,9 @@ void SetSurfacePixel(Surface* surface, int x, int y, uint32_t rgb);
 // screen with more device px per logical px each px becomes a sharp block (nearest neighbour,
 // never smoothed).
 void PresentSurface(const Surface* surface, QPainter& painter, int x, int y);
+
+// Lays `rgb` (0xRRGGBB) at `alpha` of 255 over the rectangle (left, top)-(right, bottom) of the
+// picture, each channel rounded to the nearest of (rgb x alpha + px x (255 - alpha)) / 255;
+// 255 fills it. Cut at the picture's edges.
+void BlendSurfaceRect(Surface* surface, int left, int top, int right, int bottom, uint32_t rgb,
+                      int alpha);
