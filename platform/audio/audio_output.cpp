@@ -63,7 +63,7 @@ void SwitchToNullOutput() {
   if (device_failed.exchange(true)) return;
   StartNullOutput();
   api_name = "null";
-  SetOutputStatusApi("null");
+  NoteFallbackToNullOutput();
   running_kind = AudioOutputKind::NULL_OUTPUT;
 }
 

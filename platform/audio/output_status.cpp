@@ -49,8 +49,13 @@ void ResetOutputStatus(const char* api_name, const char* device_name, int mix_ra
   realtime = 0;
 }
 
-void SetOutputStatusApi(const char* api_name) {
-  api = api_name;
+void NoteFallbackToNullOutput() {
+  api = "null";
+  device = "";
+  block_frames = rate.load() / 100;
+  asked_latency_ms = 0;
+  reported_latency_frames = 0;
+  realtime = 0;
 }
 
 void NoteOutputUnderrun() {

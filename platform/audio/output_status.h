@@ -25,7 +25,9 @@ OutputStatus CurrentOutputStatus();
 // Called by the outputs.
 void ResetOutputStatus(const char* api, const char* device, int rate, int block_frames,
                        int asked_latency_ms);
-void SetOutputStatusApi(const char* api);
+// A device that failed while it played: the null output took over (no device, no latency;
+// the underruns and the longest render call stay as they were).
+void NoteFallbackToNullOutput();
 void NoteOutputUnderrun();
 void NoteOutputCallback();
 void NoteRenderCall(int64_t microseconds);

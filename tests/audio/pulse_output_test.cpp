@@ -227,6 +227,8 @@ TEST_P(PulseServerEnd, HandsOverToTheNullOutputAtRealTimePace) {
                         milliseconds(5000)));
   EXPECT_STREQ(AudioOutputApiName(), "null");
   EXPECT_STREQ(CurrentOutputStatus().api, "null");
+  EXPECT_STREQ(CurrentOutputStatus().device, "");  // the dialog shows no gone sink
+  EXPECT_EQ(CurrentOutputStatus().reported_latency_frames, 0);
   EXPECT_EQ(AudioOutputLatencyFrames(), 0);
   std::this_thread::sleep_for(milliseconds(200));
   const int64_t frames0 = RenderedFrames();
