@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
@@ -211,11 +212,13 @@ QWidget* BuildControl(TemplateDialog* dlg, const ControlTemplate& c, QButtonGrou
   return w;
 }
 
-TemplateDialog* BuildDialog(const DialogTemplate& tpl, QWidget* owner, DialogProc proc) {
+// `type`: Qt::Dialog, or Qt::Tool for a panel. Set before the layout, which depends on it.
+TemplateDialog* BuildDialog(const DialogTemplate& tpl, QWidget* owner, DialogProc proc,
+                            Qt::WindowType type = Qt::Dialog) {
   auto* dlg = new TemplateDialog(tpl, owner, proc);
   dlg->setObjectName(QString::fromUtf8(tpl.name));
   dlg->setWindowTitle(QString::fromUtf8(tpl.caption));
-  dlg->setWindowFlags(WindowFlagsFor(tpl.style));
+  dlg->setWindowFlags((WindowFlagsFor(tpl.style) & ~Qt::WindowType_Mask) | type);
   dlg->setModal(false);
   dlg->setFont(DialogFont(tpl.font_face, tpl.font_points));
   dlg->setStyleSheet(DialogStyleSheet(dlg->font()));
@@ -293,13 +296,86 @@ QFont DialogFont(const char* face, int points) {
   return font;
 }
 
+namespace {
+
+// A panel is worked with the mouse and keeps none of the keyboard: whenever it becomes the
+// active window (the window manager activates what is pressed, its title bar included), it
+// hands the keyboard back to its owner once the press is done, so that no key meant for the
+// main window reaches the panel.
+class KeyboardBackToOwner : public QObject {
+ public:
+  KeyboardBackToOwner(QWidget* panel, QWidget* owner) : QObject(panel), owner_(owner) {}
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    // Every widget of the window hears of its activation; the window's own event is enough.
+    if ((e->type() == QEvent::WindowActivate && watched == parent()) ||
+        e->type() == QEvent::MouseButtonRelease)
+      QTimer::singleShot(0, this, [this] { GiveBack(); });
+    return false;
+  }
+
+ private:
+  void GiveBack() {
+    auto* panel = qobject_cast<QWidget*>(parent());
+    if (!owner_ || !owner_->isVisible() || !panel || !panel->isActiveWindow()) return;
+    // A press still held (a drag by the title bar) ends with a release that comes back here;
+    // a modal dialog keeps the keyboard it has.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton || ModalDepth(owner_) > 0) return;
+    owner_->activateWindow();
+  }
+
+  QPointer<QWidget> owner_;
+};
+
+// A window manager may offer to minimise a panel on its own (openbox draws the box whatever
+// the window's type), and nothing would bring it back but the manager's own window list. A
+// panel minimised while its owner is not is shown again; one that goes with its owner comes
+// back with it.
+class NeverHiddenAlone : public QObject {
+ public:
+  NeverHiddenAlone(QWidget* panel, QWidget* owner) : QObject(panel), owner_(owner) {}
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* panel = qobject_cast<QWidget*>(parent());
+    if (watched == panel && e->type() == QEvent::WindowStateChange && panel->isMinimized())
+      // The manager minimises the owner's tool windows with it, not always before it.
+      QTimer::singleShot(OWNER_SETTLE_MS, this, [this] { ShowAgain(); });
+    return false;
+  }
+
+ private:
+  static constexpr int OWNER_SETTLE_MS = 250;
+
+  void ShowAgain() {
+    auto* panel = qobject_cast<QWidget*>(parent());
+    if (!panel || !owner_ || !panel->isMinimized()) return;
+    if (owner_->isVisible() && !owner_->isMinimized()) panel->showNormal();
+  }
+
+  QPointer<QWidget> owner_;
+};
+
+}  // namespace
+
 WindowHandle CreateModelessDialog(const DialogTemplate& tpl, WindowHandle owner, DialogProc proc) {
-  TemplateDialog* dlg = BuildDialog(tpl, owner, proc);
-  // A panel is worked with the mouse: its buttons take no keyboard focus, so none of them
-  // carries a focus frame that reads as "chosen" beside the button the panel holds down.
-  for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
-    b->setFocusPolicy(Qt::NoFocus);
+  // A tool window of its owner: where the window manager honours the type it has no minimise
+  // or maximise box and goes with its owner when that is minimised, so it is never hidden
+  // alone; it is shown without taking the keyboard from the main window.
+  TemplateDialog* dlg = BuildDialog(tpl, owner, proc, Qt::Tool);
+  dlg->setAttribute(Qt::WA_ShowWithoutActivating);
+  // Nothing in a panel takes the keyboard focus: its buttons carry no focus frame that reads
+  // as "chosen" beside the button the panel holds down, and its read-outs take no keys.
+  dlg->setFocusPolicy(Qt::NoFocus);
+  for (QWidget* w : dlg->findChildren<QWidget*>())
+    w->setFocusPolicy(Qt::NoFocus);
+  for (QPushButton* b : dlg->findChildren<QPushButton*>())
     b->setAutoDefault(false);
+  if (owner) {
+    auto* back = new KeyboardBackToOwner(dlg, owner);
+    dlg->installEventFilter(back);
+    for (QWidget* w : dlg->findChildren<QWidget*>())
+      w->installEventFilter(back);
+    dlg->installEventFilter(new NeverHiddenAlone(dlg, owner));
   }
   dlg->Send(DLG_INIT, 0, 0);
   if (tpl.style & DS_VISIBLE) dlg->show();
@@ -328,6 +404,8 @@ int RunModalDialog(const DialogTemplate& tpl, WindowHandle owner, DialogProc pro
   std::erase_if(stack, [&](const QPointer<TemplateDialog>& d) { return !d || d == dlg; });
   BlockOwner(owner, false);
   delete dlg.data();
+  // The keyboard goes back to the owner, not to whichever window (a panel) comes next.
+  if (owner && owner->isVisible() && ModalDepth(owner) == 0) owner->activateWindow();
   return result;
 }
 

@@ -340,12 +340,13 @@ TEST(Layout, EveryWindowLeavesRoomForItsCaption) {
 }
 
 // The flags a window manager reads: a caption everywhere, a close box only where the style has
-// a system menu, never a minimise or maximise button.
+// a system menu, never a minimise or maximise button; a modeless window (a panel) is a tool
+// window, a modal one a dialog.
 TEST(Layout, WindowFlagsFollowTheTemplateStyles) {
   for (const DialogTemplate* tpl : AllDialogTemplates()) {
     WindowHandle d = CreateModelessDialog(*tpl, nullptr, nullptr);
     const Qt::WindowFlags f = d->windowFlags();
-    EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Dialog) << tpl->name;
+    EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Tool) << tpl->name;
     EXPECT_TRUE(f & Qt::CustomizeWindowHint) << tpl->name;  // nothing added by default
     EXPECT_TRUE(f & Qt::WindowTitleHint) << tpl->name;
     EXPECT_EQ(bool(f & Qt::WindowCloseButtonHint), tpl == &DLGSETTING) << tpl->name;

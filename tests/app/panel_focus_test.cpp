@@ -1,0 +1,156 @@
+// The panels keep out of the way: the keyboard stays with the main window from start-up on,
+// a press on a panel gives it back when it is done, and a panel is a tool window that keeps
+// the place the user gave it.
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "app/screens.h"
+#include "app/undo_commands.h"
+#include "platform/ui/frame_window.h"
+#include "player/play_state.h"
+#include "resources/templates.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+class PanelFocus : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    QTest::qWait(50);  // the event loop runs, as it does once the program has started
+  }
+  void TearDown() override {
+    if (play_state.playing) PlayerPanelProc(player_panel, DLG_COMMAND, PLAYER_STOP_ID, 0);
+    ShellTest::TearDown();
+  }
+
+  // A key as the window system hands it over: to the window that has the keyboard focus.
+  static void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWindow* focused = QGuiApplication::focusWindow();
+    ASSERT_NE(focused, nullptr) << "no window has the keyboard focus";
+    QTest::keyClick(focused, key, modifiers);
+    QApplication::processEvents();
+  }
+  static QWidget* FocusedWindow() {
+    QWidget* w = QApplication::focusWidget();
+    return w ? w->window() : QApplication::activeWindow();
+  }
+  static void PressButton(WindowHandle panel, int id) {
+    QTest::mouseClick(DialogItem(panel, id), Qt::LeftButton);
+    QTest::qWait(20);
+  }
+};
+
+TEST_F(PanelFocus, AfterStartUpTheMainWindowHasTheKeyboardAndRightOrSpaceChangeNothing) {
+  EXPECT_EQ(FocusedWindow(), main_window);
+  EXPECT_EQ(QApplication::focusWidget(), FrameCanvas(main_window));
+  const int8_t track = the_song.current_track;
+  for (Qt::Key key : {Qt::Key_Right, Qt::Key_Space, Qt::Key_Down, Qt::Key_Tab, Qt::Key_Return}) {
+    PressKey(key);
+    EXPECT_EQ(the_song.current_track, track) << key;
+    EXPECT_EQ(play_state.playing, 0) << key;
+  }
+}
+
+TEST_F(PanelFocus, APressOnAPanelGivesTheKeyboardBackToTheMainWindow) {
+  PressButton(track_panel, TRACK_BUTTON_IDS[3]);
+  ASSERT_EQ(the_song.current_track, 3);
+  EXPECT_EQ(FocusedWindow(), main_window);
+  for (Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Space}) {
+    PressKey(key);
+    EXPECT_EQ(the_song.current_track, 3) << key;
+  }
+  // The main window's own keys still work: a press in the roll, then Ctrl+Z takes it back.
+  QTest::mouseClick(FrameCanvas(main_window), Qt::LeftButton, {}, QPoint(100, 100));
+  ASSERT_NE(the_song.tracks[3].head, nullptr);
+  PressKey(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(the_song.tracks[3].head, nullptr);
+
+  PressButton(player_panel, PLAYER_PLAY_ID);
+  ASSERT_EQ(play_state.playing, 1);
+  EXPECT_EQ(FocusedWindow(), main_window);
+  PressKey(Qt::Key_Space);  // would press a focused Stop or Play
+  EXPECT_EQ(play_state.playing, 1);
+}
+
+TEST_F(PanelFocus, OnlyTheEditedTracksButtonLooksPressed) {
+  for (int track : {5, 12, 0, 15, 5}) {
+    PressButton(track_panel, TRACK_BUTTON_IDS[track]);
+    for (int t = 0; t < TRACK_COUNT; ++t) {
+      auto* b = qobject_cast<QPushButton*>(DialogItem(track_panel, TRACK_BUTTON_IDS[t]));
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->isChecked() || b->isDown(), t == track) << track << ": button " << t;
+      EXPECT_FALSE(b->hasFocus()) << t;
+    }
+  }
+}
+
+TEST_F(PanelFocus, ThePanelsAreToolWindowsWithoutMinimiseOrMaximise) {
+  for (WindowHandle panel : {player_panel, track_panel}) {
+    const Qt::WindowFlags flags = panel->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool) << WindowCaption(panel);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_EQ(panel->parentWidget(), main_window);
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+  }
+}
+
+TEST_F(PanelFocus, APanelMinimisedAloneComesBackButOneMinimisedWithItsOwnerWaitsForIt) {
+  track_panel->showMinimized();  // the window manager's minimise box on the panel
+  QTest::qWait(400);
+  EXPECT_FALSE(track_panel->isMinimized());
+  EXPECT_TRUE(track_panel->isVisible());
+
+  // The manager minimises the owner's tool windows with it.
+  main_window->showMinimized();
+  track_panel->showMinimized();
+  player_panel->showMinimized();
+  QTest::qWait(400);
+  EXPECT_TRUE(track_panel->isMinimized());
+  EXPECT_TRUE(player_panel->isMinimized());
+  main_window->showNormal();
+  track_panel->showNormal();
+  player_panel->showNormal();
+}
+
+TEST_F(PanelFocus, APanelMovedByTheUserStaysThereAcrossNewOpenAndDialogs) {
+  const QPoint player_at = player_panel->pos() + QPoint(-23, 17);
+  const QPoint track_at = track_panel->pos() + QPoint(31, -11);
+  player_panel->move(player_at);
+  track_panel->move(track_at);
+  QApplication::processEvents();
+  the_song.song_path = Path("kept.mrv");
+  ASSERT_EQ(the_song.Save(), 1);
+  Answer({{1, Path("kept.mrv")}, {1, ""}});
+  MainWindowCommand(CMD_OPEN);
+  QApplication::processEvents();
+  EXPECT_EQ(player_panel->pos(), player_at);
+  EXPECT_EQ(track_panel->pos(), track_at);
+  Answer({{1, ""}});
+  MainWindowCommand(CMD_NEW);
+  QApplication::processEvents();
+  EXPECT_EQ(player_panel->pos(), player_at);
+  EXPECT_EQ(track_panel->pos(), track_at);
+  Qt::WindowFlags dialog_flags;
+  QTimer::singleShot(0, [&] {
+    WindowHandle dlg = ActiveModalDialog();
+    if (!dlg) return;
+    dialog_flags = dlg->windowFlags();
+    QTest::keyClick(dlg, Qt::Key_Return);
+  });
+  MainWindowCommand(CMD_SONG_SETTINGS);
+  EXPECT_EQ(dialog_flags & Qt::WindowType_Mask, Qt::Dialog);  // a modal dialog stays a dialog
+  QApplication::processEvents();
+  EXPECT_EQ(player_panel->pos(), player_at);
+  EXPECT_EQ(track_panel->pos(), track_at);
+  EXPECT_EQ(FocusedWindow(), main_window);
+}
+
+}  // namespace
