@@ -60,8 +60,11 @@ pa_buffer_attr BufferFor(int rate, int latency_ms) {
   return attr;
 }
 
+// Only on the main loop's own thread: a state callback also runs on the opener's thread, inside
+// pa_context_connect, and that thread must not be the one raised to real time.
 void NoteThread() {
-  if (audio_thread_id.load(std::memory_order_relaxed) == 0)
+  if (audio_thread_id.load(std::memory_order_relaxed) == 0 && pulse.loop &&
+      pa_threaded_mainloop_in_thread(pulse.loop))
     audio_thread_id = static_cast<int>(syscall(SYS_gettid));
 }
 

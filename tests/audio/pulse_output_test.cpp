@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -181,6 +182,9 @@ TEST_F(PulseOutput, TheAudioThreadRunsRealTimeWhereTheMachineAllows) {
   Open();
   const int thread = PulseAudioThreadId();
   ASSERT_GT(thread, 0);
+  // The thread that opened the output (the GUI's) stays as it was.
+  EXPECT_NE(thread, static_cast<int>(gettid()));
+  EXPECT_EQ(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK, SCHED_OTHER);
   const int policy = sched_getscheduler(thread) & ~SCHED_RESET_ON_FORK;
   const bool real_time = policy == SCHED_FIFO || policy == SCHED_RR;
   // The status says what the thread runs at, whether the machine allowed it or not.
