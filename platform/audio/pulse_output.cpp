@@ -42,6 +42,12 @@ std::atomic<int> audio_thread_id{0};
 std::atomic<int> stall_ms{0};
 char device_name[128] = "";
 
+// A program that ends without closing its output (exit() called from a library) still stops
+// the main loop's thread before the state it renders from is destroyed.
+struct CloseAtExit {
+  ~CloseAtExit() { ClosePulseOutput(); }
+} close_at_exit;
+
 int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
       .count();

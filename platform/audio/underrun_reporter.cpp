@@ -17,6 +17,13 @@ std::mutex wake_mutex;
 std::condition_variable wake;
 bool stop_requested = false;
 
+// Declared after the thread and what it waits on, so destroyed before them: a program that
+// ends without closing its output still has the thread stopped and joined before
+// std::thread's destructor would end it with std::terminate.
+struct JoinAtExit {
+  ~JoinAtExit() { StopUnderrunReporter(); }
+} join_at_exit;
+
 constexpr auto POLL = std::chrono::milliseconds(100);
 constexpr auto BURST_END = std::chrono::milliseconds(500);
 

@@ -216,6 +216,20 @@ TEST_F(PulseOutput, TheAudioThreadNeverWaitsForTheEngineMutex) {
       << "a render call waited behind the GUI";
 }
 
+// exit() from anywhere (a library giving up) while the output plays: its threads are stopped
+// and joined on the way out instead of std::terminate ending a joinable thread.
+TEST_F(PulseOutput, ExitWithTheOutputOpenEndsCleanly) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        Open();
+        PlayTone();
+        std::this_thread::sleep_for(milliseconds(200));
+        std::exit(7);
+      },
+      testing::ExitedWithCode(7), "");
+}
+
 enum class ServerEnd { STOPPED, KILLED };
 class PulseServerEnd : public PulseOutput, public testing::WithParamInterface<ServerEnd> {};
 
