@@ -47,6 +47,9 @@ void ClearPlayMark() {
   const int was = PlayMarkColumnX();
   heard_step.reset();
   InvalidateColumn(was);
+  // Made again by the next play's first paint; none is left at shutdown.
+  DeleteSurface(marked_column);
+  marked_column = nullptr;
 }
 
 int PlayMarkColumnX() {

@@ -107,4 +107,54 @@ TEST(Surface, PresentScalesEachPxToASharpBlock) {
   DeleteSurface(s);
 }
 
+TEST(Surface, PresentWithAClipChangesOnlyTheClippedPxAtEveryScale) {
+  Surface* s = Numbered(9, 7, 4);
+  for (qreal ratio : {1.0, 2.0}) {
+    const int w = qRound(11 * ratio), h = qRound(9 * ratio);
+    QImage device(w, h, QImage::Format_RGB32);
+    device.fill(Qt::white);
+    device.setDevicePixelRatio(ratio);
+    const QRect clip(3, 2, 4, 3);  // logical px, inside the picture at (1, 1)
+    {
+      QPainter painter(&device);
+      painter.setClipRect(clip);
+      PresentSurface(s, painter, 1, 1);
+    }
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const QPoint at(int(x / ratio), int(y / ratio));
+        const uint32_t want =
+            clip.contains(at) ? SurfacePixel(s, at.x() - 1, at.y() - 1) : 0xFFFFFFu;
+        ASSERT_EQ(device.pixel(x, y) & 0xFFFFFF, want) << "ratio " << ratio << " " << x << "," << y;
+      }
+    }
+  }
+  DeleteSurface(s);
+}
+
+TEST(Surface, ABlendLaysAColourOverTheRectangleAndIsCutAtTheEdges) {
+  const struct {
+    int alpha;
+    uint32_t under, rgb, want;
+  } cases[] = {
+      {0, 0x102030, 0xFFFFFF, 0x102030},    // nothing laid over
+      {255, 0x102030, 0xEEECE4, 0xEEECE4},  // covered
+      {96, 0x242730, 0xEEECE4, 0x707174},   // red: (238 x 96 + 36 x 159 + 127) / 255 = 112
+      {96, 0xFAAA32, 0xEEECE4, 0xF5C375},  {128, 0x000000, 0xFF0000, 0x800000},
+  };
+  for (const auto& c : cases) {
+    Surface* s = CreateSurface(4, 3);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x)
+        SetSurfacePixel(s, x, y, c.under);
+    BlendSurfaceRect(s, 2, -5, 9, 2, c.rgb, c.alpha);  // cut to x 2..3, y 0..1
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(SurfacePixel(s, x, y), x >= 2 && y < 2 ? c.want : c.under)
+            << c.alpha << " " << std::hex << c.under << " at " << x << "," << y;
+    DeleteSurface(s);
+  }
+  BlendSurfaceRect(nullptr, 0, 0, 1, 1, 0, 255);  // an absent picture is accepted
+}
+
 }  // namespace
