@@ -5,8 +5,10 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/audio/audio_output.h"
@@ -100,6 +102,50 @@ TEST_F(SoundStatusOnPulse, ALatencyRaisedByRepeatedUnderrunsShowsAsSuch) {
     EXPECT_EQ(Shown(d, SOUND_ASKED_ID), "20 ms (アンダーランで 1 回引き上げ)");
     Press(d, ID_OK);
   });
+}
+
+// Whether the sound output opened again after a WAV export keeps what repeated underruns
+// raised. It does not yet: the export closes the output and opens it anew at the starting
+// latency with its status reset, so a machine that needed 20 ms drops out three more times
+// after every export before the latency is raised again, and 音声の状態... counts its
+// underruns from 0.
+constexpr bool EXPORT_KEEPS_THE_RAISED_LATENCY = false;
+
+TEST_F(SoundStatusOnPulse, AWavExportKeepsTheLatencyRaisedByUnderruns) {
+  if (!EXPORT_KEEPS_THE_RAISED_LATENCY)
+    GTEST_SKIP() << "known fault: after a WAV export the output is back at its starting "
+                    "latency and counts its underruns from 0";
+  SongSettings short_song;  // a short export: one measure
+  the_song.GetSettings(short_song);
+  short_song.loop_start = 0;
+  short_song.loop_end = 1;
+  the_song.SetSettings(short_song, SETTINGS_LOOP);
+  QTest::qWait(300);
+  for (int i = 0; i < 3 && CurrentOutputStatus().latency_steps == 0; i++) {
+    const int64_t counted = AudioOutputUnderruns();
+    StallPulseCallbackOnce(200);
+    for (int j = 0; j < 60 && AudioOutputUnderruns() == counted; j++)
+      QTest::qWait(50);
+    QTest::qWait(300);
+  }
+  const OutputStatus raised = CurrentOutputStatus();
+  ASSERT_EQ(raised.latency_steps, 1);
+
+  Answer({{1, Path("export.wav")}});
+  QTimer::singleShot(0, [] {
+    WindowHandle d = ActiveModalDialog();
+    ASSERT_NE(d, nullptr);
+    QTest::keyClick(d, Qt::Key_Return);  // one pass
+  });
+  MainWindowCommand(CMD_EXPORT_WAV);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(std::filesystem::exists(Path("export.wav")));
+  ASSERT_STREQ(AudioOutputApiName(), "pulse");
+
+  const OutputStatus after = CurrentOutputStatus();
+  EXPECT_EQ(after.asked_latency_ms, raised.asked_latency_ms);
+  EXPECT_EQ(after.latency_steps, raised.latency_steps);
+  EXPECT_GE(after.underruns, raised.underruns);
 }
 
 TEST_F(DialogTest, WithoutASoundServerTheDialogShowsTheNullOutput) {
