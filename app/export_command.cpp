@@ -60,7 +60,7 @@ ExportResult RunExport(const std::string& path, int passes) {
   const int32_t play_step = play_state.play_step;
   // A preview still ringing fades out rather than stopping with a click.
   if (RunningAudioOutput() == AudioOutputKind::DEVICE) FadeOutVoices();
-  CloseAudioOutput();
+  const SuspendedAudioOutput output = SuspendAudioOutput();
   ProgressWindow* progress = OpenProgressWindow(
       main_window, {TITLE_EXPORT, PROGRESS_LABEL, PROGRESS_CANCEL, PROGRESS_AFTER_MS});
   ExportOptions options;
@@ -80,7 +80,7 @@ ExportResult RunExport(const std::string& path, int passes) {
     SoundInit(SoundOutput::OFFLINE);
     BuildSongVoices(the_song);
   }
-  OpenAudioOutput();
+  ResumeAudioOutput(output);
   DiscardPlayTicks(play_ticks);
   SeekPlayPosition(the_song, play_step);
   return result;

@@ -311,6 +311,23 @@ void CloseAudioOutput() {
   api_name = "none";
 }
 
+SuspendedAudioOutput SuspendAudioOutput() {
+  SuspendedAudioOutput suspended;
+  suspended.status = CurrentOutputStatus();
+  if (running_kind == AudioOutputKind::DEVICE && suspended.status.latency_steps > 0)
+    suspended.latency_ms = suspended.status.asked_latency_ms;
+  CloseAudioOutput();
+  return suspended;
+}
+
+int ResumeAudioOutput(const SuspendedAudioOutput& suspended) {
+  AudioOutputOptions options;
+  options.latency_ms = suspended.latency_ms;
+  const int opened = OpenAudioOutput(options);
+  CarryOverOutputStatus(suspended.status);
+  return opened;
+}
+
 AudioOutputKind RunningAudioOutput() {
   return running_kind;
 }

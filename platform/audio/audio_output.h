@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "platform/audio/output_status.h"
+
 enum class AudioOutputKind { NONE, DEVICE, NULL_OUTPUT };
 enum class AudioApiChoice { ANY, PULSE, ALSA, JACK };
 
@@ -29,6 +31,17 @@ struct AudioOutputOptions {
 int OpenAudioOutput(const AudioOutputOptions& options = {});
 // Stops and closes whatever output runs. Safe to call when none does.
 void CloseAudioOutput();
+
+// An output closed for a while (a WAV export renders offline meanwhile) and opened again as it
+// was: at the latency it ran at, a step-up after repeated underruns included, with its counts
+// carried over. A latency raised because the machine could not keep up is not given up by an
+// export, nor are the underruns the status shows.
+struct SuspendedAudioOutput {
+  int latency_ms = 0;  // 0: the default, as at start-up
+  OutputStatus status;
+};
+SuspendedAudioOutput SuspendAudioOutput();
+int ResumeAudioOutput(const SuspendedAudioOutput& suspended);
 
 AudioOutputKind RunningAudioOutput();
 // The name of the device's API ("pulse", "alsa", "jack"), "null" or "none".

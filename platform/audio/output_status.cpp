@@ -49,6 +49,12 @@ void ResetOutputStatus(const char* api_name, const char* device_name, int mix_ra
   realtime = 0;
 }
 
+void CarryOverOutputStatus(const OutputStatus& before) {
+  underruns.fetch_add(before.underruns, std::memory_order_relaxed);
+  latency_steps.fetch_add(before.latency_steps, std::memory_order_relaxed);
+  NoteRenderCall(before.longest_render_us);
+}
+
 void NoteFallbackToNullOutput() {
   api = "null";
   device = "";

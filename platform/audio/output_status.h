@@ -25,6 +25,9 @@ OutputStatus CurrentOutputStatus();
 // Called by the outputs.
 void ResetOutputStatus(const char* api, const char* device, int rate, int block_frames,
                        int asked_latency_ms);
+// After a reopen: the counts of the output that ran before it (its underruns and step-ups, its
+// longest render call) are added back, so they count since the session began.
+void CarryOverOutputStatus(const OutputStatus& before);
 // A device that failed while it played: the null output took over (no device, no latency;
 // the underruns and the longest render call stay as they were).
 void NoteFallbackToNullOutput();

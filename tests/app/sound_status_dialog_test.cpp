@@ -104,17 +104,10 @@ TEST_F(SoundStatusOnPulse, ALatencyRaisedByRepeatedUnderrunsShowsAsSuch) {
   });
 }
 
-// Whether the sound output opened again after a WAV export keeps what repeated underruns
-// raised. It does not yet: the export closes the output and opens it anew at the starting
-// latency with its status reset, so a machine that needed 20 ms drops out three more times
-// after every export before the latency is raised again, and 音声の状態... counts its
-// underruns from 0.
-constexpr bool EXPORT_KEEPS_THE_RAISED_LATENCY = false;
-
+// The sound output opened again after a WAV export keeps what repeated underruns raised: a
+// machine that needed 20 ms would otherwise drop out three more times after every export
+// before the latency went up again, and 音声の状態... would count its underruns from 0.
 TEST_F(SoundStatusOnPulse, AWavExportKeepsTheLatencyRaisedByUnderruns) {
-  if (!EXPORT_KEEPS_THE_RAISED_LATENCY)
-    GTEST_SKIP() << "known fault: after a WAV export the output is back at its starting "
-                    "latency and counts its underruns from 0";
   SongSettings short_song;  // a short export: one measure
   the_song.GetSettings(short_song);
   short_song.loop_start = 0;
