@@ -67,10 +67,8 @@ void PresentEditor(QPainter& painter) {
   if (!marked_column) marked_column = CreateSurface(STEP_WIDTH, VIEW_HEIGHT);
   // The part of the last column outside the view is never shown.
   CopySurfaceRect(marked_column, 0, 0, back_buffer, x, 0, x + STEP_WIDTH, VIEW_HEIGHT);
-  BlendSurfaceRect(marked_column, 1, 0, STEP_WIDTH - 1, VIEW_HEIGHT, mark_colours.band,
-                   PLAY_MARK_BAND_ALPHA);
-  BlendSurfaceRect(marked_column, 0, 0, 1, VIEW_HEIGHT, mark_colours.edge, 255);
-  BlendSurfaceRect(marked_column, STEP_WIDTH - 1, 0, STEP_WIDTH, VIEW_HEIGHT, mark_colours.edge,
-                   255);
+  AverageSurfaceRect(marked_column, 0, 0, STEP_WIDTH, VIEW_HEIGHT, mark_colours.band);
+  FillSurfaceRect(marked_column, 0, 0, 1, VIEW_HEIGHT, mark_colours.edge);
+  FillSurfaceRect(marked_column, STEP_WIDTH - 1, 0, STEP_WIDTH, VIEW_HEIGHT, mark_colours.edge);
   PresentSurface(marked_column, painter, x, 0);
 }

@@ -8,14 +8,13 @@
 
 class QPainter;
 
-// A light band over the step's 16 px column, blended in at BAND_ALPHA of 255, with a line
-// of its own colour at each side of the column: the band reads over the dark rows and lanes,
-// the side lines over the light notes and grid lines.
+// A light band over the step's 16 px column, each px halfway to the band's colour, with a
+// line of the edge colour at each side of the column: the band reads over the dark rows and
+// lanes, the side lines over the light notes and grid lines.
 struct PlayMarkColours {
   uint32_t band = 0xFFFFFF;  // 0xRRGGBB
   uint32_t edge = 0x000000;
 };
-constexpr int PLAY_MARK_BAND_ALPHA = 96;
 
 // The colours the mark is painted in; the application gives them from the artwork's palette.
 void SetPlayMarkColours(PlayMarkColours colours);

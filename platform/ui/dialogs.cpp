@@ -304,27 +304,43 @@ namespace {
 // main window reaches the panel.
 class KeyboardBackToOwner : public QObject {
  public:
-  KeyboardBackToOwner(QWidget* panel, QWidget* owner) : QObject(panel), owner_(owner) {}
+  KeyboardBackToOwner(QWidget* panel, QWidget* owner) : QObject(panel), owner_(owner) {
+    retry_.setInterval(RETRY_MS);
+    connect(&retry_, &QTimer::timeout, this, [this] { GiveBack(); });
+  }
 
   bool eventFilter(QObject* watched, QEvent* e) override {
     // Every widget of the window hears of its activation; the window's own event is enough.
     if ((e->type() == QEvent::WindowActivate && watched == parent()) ||
-        e->type() == QEvent::MouseButtonRelease)
-      QTimer::singleShot(0, this, [this] { GiveBack(); });
+        e->type() == QEvent::MouseButtonRelease) {
+      tries_left_ = RETRIES;
+      retry_.start();
+    }
     return false;
   }
 
  private:
+  // The window manager's activation of the pressed panel may reach it after the release, and
+  // an activation asked for takes effect later: the panel is asked again until it has let go.
+  static constexpr int RETRY_MS = 25;
+  static constexpr int RETRIES = 20;
+
   void GiveBack() {
     auto* panel = qobject_cast<QWidget*>(parent());
-    if (!owner_ || !owner_->isVisible() || !panel || !panel->isActiveWindow()) return;
-    // A press still held (a drag by the title bar) ends with a release that comes back here;
-    // a modal dialog keeps the keyboard it has.
-    if (QGuiApplication::mouseButtons() != Qt::NoButton || ModalDepth(owner_) > 0) return;
+    const bool held = QGuiApplication::mouseButtons() != Qt::NoButton;
+    if (!held && --tries_left_ <= 0) retry_.stop();
+    if (!owner_ || !owner_->isVisible() || !panel || ModalDepth(owner_) > 0) {
+      retry_.stop();  // a modal dialog keeps the keyboard it has
+      return;
+    }
+    // A press still held (a drag by the title bar) is waited for.
+    if (held || !panel->isActiveWindow()) return;
     owner_->activateWindow();
   }
 
   QPointer<QWidget> owner_;
+  QTimer retry_;
+  int tries_left_ = 0;
 };
 
 // A window manager may offer to minimise a panel on its own (openbox draws the box whatever

@@ -115,30 +115,42 @@ void PresentSurface(const Surface* surface, QPainter& painter, int x, int y) {
   painter.restore();
 }
 
-void BlendSurfaceRect(Surface* surface, int left, int top, int right, int bottom, uint32_t rgb,
-                      int alpha) {
-  if (!surface) return;
-  QImage& image = surface->image;
+namespace {
+
+// Calls `change` with each run of px of the rectangle (left, top)-(right, bottom) of `image`,
+// cut at its edges: whole rows that lie one after the other in memory are one run.
+template <typename Change>
+void ForEachRun(QImage& image, int left, int top, int right, int bottom, Change change) {
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, image.width());
   bottom = std::min(bottom, image.height());
-  const uint32_t a = uint32_t(std::clamp(alpha, 0, 255));
-  // Each channel's result for each value under it, so a px costs three look-ups.
-  uint32_t blended[3][256];
-  for (int k = 0; k < 3; ++k) {
-    const uint32_t c = rgb >> (16 - 8 * k) & 0xFF;
-    for (uint32_t v = 0; v < 256; ++v)
-      blended[k][v] = (c * a + v * (255 - a) + 127) / 255 << (16 - 8 * k);
-  }
+  if (right <= left || bottom <= top) return;
   uchar* const bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
-  for (int y = top; y < bottom; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
-    for (int x = left; x < right; ++x) {
-      const uint32_t px = row[x];
-      row[x] = 0xFF000000 | blended[0][px >> 16 & 0xFF] | blended[1][px >> 8 & 0xFF] |
-               blended[2][px & 0xFF];
-    }
+  if (left == 0 && right == image.width() && stride == qsizetype(right) * 4) {
+    change(reinterpret_cast<uint32_t*>(bits + top * stride), qsizetype(bottom - top) * right);
+    return;
   }
+  for (int y = top; y < bottom; ++y)
+    change(reinterpret_cast<uint32_t*>(bits + y * stride) + left, qsizetype(right - left));
+}
+
+}  // namespace
+
+void FillSurfaceRect(Surface* surface, int left, int top, int right, int bottom, uint32_t rgb) {
+  if (!surface) return;
+  ForEachRun(surface->image, left, top, right, bottom, [rgb](uint32_t* px, qsizetype n) {
+    std::fill(px, px + n, 0xFF000000 | (rgb & 0xFFFFFF));
+  });
+}
+
+void AverageSurfaceRect(Surface* surface, int left, int top, int right, int bottom, uint32_t rgb) {
+  if (!surface) return;
+  const uint32_t c = 0xFF000000 | (rgb & 0xFFFFFF);
+  ForEachRun(surface->image, left, top, right, bottom, [c](uint32_t* px, qsizetype n) {
+    // Each byte's (a + b + 1) / 2 at once: a | b less half of the bits in which they differ.
+    for (qsizetype i = 0; i < n; ++i)
+      px[i] = (px[i] | c) - (((px[i] ^ c) & 0xFEFEFEFE) >> 1);
+  });
 }

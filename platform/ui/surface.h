@@ -35,8 +35,9 @@ void SetSurfacePixel(Surface* surface, int x, int y, uint32_t rgb);
 // never smoothed).
 void PresentSurface(const Surface* surface, QPainter& painter, int x, int y);
 
-// Lays `rgb` (0xRRGGBB) at `alpha` of 255 over the rectangle (left, top)-(right, bottom) of the
-// picture, each channel rounded to the nearest of (rgb x alpha + px x (255 - alpha)) / 255;
-// 255 fills it. Cut at the picture's edges.
-void BlendSurfaceRect(Surface* surface, int left, int top, int right, int bottom, uint32_t rgb,
-                      int alpha);
+// Fills the rectangle (left, top)-(right, bottom) of the picture with `rgb` (0xRRGGBB), cut
+// at its edges.
+void FillSurfaceRect(Surface* surface, int left, int top, int right, int bottom, uint32_t rgb);
+// Makes each px of the rectangle the average of itself and `rgb`, each channel (px + rgb + 1)
+// / 2: a light band where `rgb` is light. Cut at the picture's edges.
+void AverageSurfaceRect(Surface* surface, int left, int top, int right, int bottom, uint32_t rgb);

@@ -31,14 +31,11 @@ uint8_t Channel(uint32_t rgb, int shift) {
   return uint8_t(rgb >> shift);
 }
 
-// `band` laid over `under` at the mark's alpha.
+// Each channel of `under` halfway to `band`, halves rounded up.
 uint32_t Blended(uint32_t band, uint32_t under) {
   uint32_t out = 0;
-  for (int shift : {16, 8, 0}) {
-    const int a = PLAY_MARK_BAND_ALPHA;
-    const int c = (Channel(band, shift) * a + Channel(under, shift) * (255 - a) + 127) / 255;
-    out |= uint32_t(c) << shift;
-  }
+  for (int shift : {16, 8, 0})
+    out |= uint32_t((Channel(band, shift) + Channel(under, shift) + 1) / 2) << shift;
   return out;
 }
 
@@ -108,7 +105,7 @@ class PlayMark : public ShellTest {
   }
 
   // "" when the painted canvas is the back buffer with the mark over column x (none for -1):
-  // the light band blended over every px of the column, its side lines in the ink.
+  // the light band halfway over every px of the column, its side lines in the ink.
   static std::string MarkedOnlyAt(int x) {
     const Picture painted = Painted();
     const Picture back = Snapshot();

@@ -132,29 +132,48 @@ TEST(Surface, PresentWithAClipChangesOnlyTheClippedPxAtEveryScale) {
   DeleteSurface(s);
 }
 
-TEST(Surface, ABlendLaysAColourOverTheRectangleAndIsCutAtTheEdges) {
+// A fill and a halfway blend, on a part of the rows, on whole rows taken as one run, and on a
+// rectangle that sticks out of the picture.
+TEST(Surface, FillAndAverageChangeTheRectangleOnlyAndAreCutAtTheEdges) {
   const struct {
-    int alpha;
+    bool fill;
     uint32_t under, rgb, want;
-  } cases[] = {
-      {0, 0x102030, 0xFFFFFF, 0x102030},    // nothing laid over
-      {255, 0x102030, 0xEEECE4, 0xEEECE4},  // covered
-      {96, 0x242730, 0xEEECE4, 0x707174},   // red: (238 x 96 + 36 x 159 + 127) / 255 = 112
-      {96, 0xFAAA32, 0xEEECE4, 0xF5C375},  {128, 0x000000, 0xFF0000, 0x800000},
+  } colours[] = {
+      {true, 0x102030, 0xEEECE4, 0xEEECE4},
+      {false, 0x242730, 0xEEECE4, 0x898A8A},  // (0x24 + 0xEE + 1) / 2 = 0x89 ...
+      {false, 0xFAAA32, 0xEEECE4, 0xF4CB8B},
+      {false, 0x000000, 0xFF0001, 0x800001},  // halves round up
+      {false, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
   };
-  for (const auto& c : cases) {
-    Surface* s = CreateSurface(4, 3);
-    for (int y = 0; y < 3; ++y)
-      for (int x = 0; x < 4; ++x)
-        SetSurfacePixel(s, x, y, c.under);
-    BlendSurfaceRect(s, 2, -5, 9, 2, c.rgb, c.alpha);  // cut to x 2..3, y 0..1
-    for (int y = 0; y < 3; ++y)
-      for (int x = 0; x < 4; ++x)
-        EXPECT_EQ(SurfacePixel(s, x, y), x >= 2 && y < 2 ? c.want : c.under)
-            << c.alpha << " " << std::hex << c.under << " at " << x << "," << y;
-    DeleteSurface(s);
+  const struct {
+    int left, top, right, bottom;
+    QRect changed;  // in the 4 x 3 picture
+  } rects[] = {
+      {2, -5, 9, 2, QRect(2, 0, 2, 2)},
+      {0, 1, 4, 3, QRect(0, 1, 4, 2)},  // whole rows
+      {0, 0, 4, 3, QRect(0, 0, 4, 3)},
+      {1, 1, 1, 3, QRect()},  // empty
+  };
+  for (const auto& c : colours) {
+    for (const auto& r : rects) {
+      Surface* s = CreateSurface(4, 3);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+          SetSurfacePixel(s, x, y, c.under);
+      if (c.fill)
+        FillSurfaceRect(s, r.left, r.top, r.right, r.bottom, c.rgb);
+      else
+        AverageSurfaceRect(s, r.left, r.top, r.right, r.bottom, c.rgb);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+          EXPECT_EQ(SurfacePixel(s, x, y), r.changed.contains(x, y) ? c.want : c.under)
+              << std::hex << c.under << " " << c.rgb << " rect " << r.left << "," << r.top << " at "
+              << x << "," << y;
+      DeleteSurface(s);
+    }
   }
-  BlendSurfaceRect(nullptr, 0, 0, 1, 1, 0, 255);  // an absent picture is accepted
+  FillSurfaceRect(nullptr, 0, 0, 1, 1, 0);  // an absent picture is accepted
+  AverageSurfaceRect(nullptr, 0, 0, 1, 1, 0);
 }
 
 }  // namespace
