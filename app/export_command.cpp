@@ -17,6 +17,7 @@
 #include "player/play_state.h"
 #include "player/play_ticks.h"
 #include "player/song_export.h"
+#include "player/track_mute.h"
 #include "resources/templates.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
@@ -56,7 +57,10 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // The export between closing the sound output and opening it again. The play position and the
 // read-out are left as they were.
-ExportResult RunExport(const std::string& path, int passes) {
+// Whether the dialog last closed with "ミュートを反映" set; unset each time it opens.
+bool honour_mutes = false;
+
+ExportResult RunExport(const std::string& path, int passes, bool with_mutes) {
   const int32_t play_step = play_state.play_step;
   // A preview still ringing fades out rather than stopping with a click.
   if (RunningAudioOutput() == AudioOutputKind::DEVICE) FadeOutVoices();
@@ -65,6 +69,7 @@ ExportResult RunExport(const std::string& path, int passes) {
       main_window, {TITLE_EXPORT, PROGRESS_LABEL, PROGRESS_CANCEL, PROGRESS_AFTER_MS});
   ExportOptions options;
   options.passes = passes;
+  if (with_mutes) options.sounding_tracks = SoundingTracks(TrackMutes());
   options.progress = [progress](uint64_t done, uint64_t total) {
     SetProgress(progress, done, total);
     // A signal that ends the program (seen while the progress window takes its events) ends
@@ -121,6 +126,8 @@ int ExportDialogProc(WindowHandle dialog, int event, int id, int) {
     SetItemNumber(dialog, EXPORT_PASSES_ID, EXPORT_MIN_PASSES);
     // The field has the focus; with its text selected, a typed number replaces the default.
     SelectItemText(dialog, EXPORT_PASSES_ID);
+    CheckBox(dialog, EXPORT_MUTES_ID, false);
+    honour_mutes = false;
     return 1;
   }
   if (event != DLG_COMMAND) return 0;
@@ -130,6 +137,7 @@ int ExportDialogProc(WindowHandle dialog, int event, int id, int) {
       ShowMessage(dialog, MSG_PASSES_WRONG, CAPTION_PASSES);
       return 1;
     }
+    honour_mutes = IsBoxChecked(dialog, EXPORT_MUTES_ID);
     EndDialog(dialog, passes);
     return 1;
   }
@@ -157,7 +165,7 @@ void CommandExportWav() {
   if (passes > 0) {
     // Nothing may start a play or change the song while the render runs.
     EnableWindow(main_window, false);
-    const ExportResult result = RunExport(path, passes);
+    const ExportResult result = RunExport(path, passes, honour_mutes);
     EnableWindow(main_window, true);
     Report(result);
   }

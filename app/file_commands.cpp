@@ -76,6 +76,7 @@ void CommandNew() {
   ShowPlayPosition(0, 0);
   // The new song edits track 0; say so rather than keep naming the old track.
   ShowEditedTrack();
+  ClearTrackMutesShown();
   ShowMessage(main_window, MSG_INITIALISED, CAPTION_MESSAGE);
 }
 
@@ -105,6 +106,7 @@ int OpenSongCopy(const std::string& file, const std::string& name, const std::st
   if (loaded) {
     the_song.song_path = name;
     MarkSongUnchanged();
+    ClearTrackMutesShown();
   } else {
     the_song.song_path = previous;
   }

@@ -20,6 +20,9 @@ constexpr int EDITING_AREA_LEFT = 64;
 
 // The track panel shows the song's edited track (its number, its button held down).
 void ShowEditedTrack();
+// Unmutes and unsolos every track (a new or opened song starts with all of them sounding) and
+// shows it on the track panel's buttons.
+void ClearTrackMutesShown();
 // The player panel's read-out: the play position as measure and step within the measure.
 void ShowPlayPosition(int measure, int step);
 

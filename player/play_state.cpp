@@ -4,6 +4,7 @@
 
 #include "platform/audio/engine.h"
 #include "player/play_ticks.h"
+#include "player/track_mute.h"
 #include "song/event_list.h"
 #include "sound/drum_voice.h"
 #include "sound/melody_voice.h"
@@ -35,11 +36,17 @@ void SeekPlayPosition(const Song& song, int32_t step) {
 
 void PlayStep(const Song& song) {
   PlayState& ps = play_state;
+  // Read once, so that one step never mixes two choices of the GUI.
+  const TrackMask sounding = SoundingTrackMask();
   for (int t = 0; t < MELODY_TRACK_COUNT; ++t) {
     const int freq_adjust = song.tracks[t].settings.freq_adjust;
+    const bool sounds = sounding & TrackBit(t);
+    // A muted track's sounding note is released as its end would release it; pan and volume
+    // still follow the song, so that an unmuted track's next note sounds as written.
+    if (!sounds) ps.hold_count[t] = 0;
     const NoteEvent* e = ps.next_event[t];
     if (e && e->pos == ps.play_step) {
-      if (e->key != UNSET) {
+      if (e->key != UNSET && sounds) {
         MelodyControl(e->key, MELODY_NOTE_ON, t, freq_adjust);
         ps.hold_count[t] = e->length;
       }
@@ -55,7 +62,8 @@ void PlayStep(const Song& song) {
     const int drum = t - MELODY_TRACK_COUNT;
     const NoteEvent* e = ps.next_event[t];
     if (e && e->pos == ps.play_step) {
-      if (e->key != UNSET) DrumControl(e->key, DRUM_HIT, drum);
+      // A muted drum starts no hit; one already sounding rings to its end, as on stop.
+      if (e->key != UNSET && (sounding & TrackBit(t))) DrumControl(e->key, DRUM_HIT, drum);
       if (e->pan != UNSET) DrumSetPan(e->pan, drum);
       if (e->volume != UNSET) DrumSetVolume(e->volume, drum);
       ps.next_event[t] = e->next;

@@ -27,9 +27,10 @@ constexpr uint64_t PIECES_PER_PROGRESS = 16;
 std::atomic<bool> export_cancel_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from signal handlers");
 
-int64_t LastEventEnd(const Song& song) {
+int64_t LastEventEnd(const Song& song, TrackMask sounding) {
   int64_t end = 0;
   for (int t = 0; t < TRACK_COUNT; ++t) {
+    if (!(sounding & TrackBit(t))) continue;
     for (const NoteEvent* e = song.tracks[t].head; e; e = e->next) {
       if (e->pos < 0) continue;  // a play from step 0 never reaches it
       const bool note = t < MELODY_TRACK_COUNT && e->key != UNSET;
@@ -74,8 +75,8 @@ int SongLoops(const Song& song) {
   return song.loop_start < song.loop_end && song.loop_end > 0;
 }
 
-uint64_t ExportSteps(const Song& song, int passes) {
-  if (!SongLoops(song)) return uint64_t(LastEventEnd(song));
+uint64_t ExportSteps(const Song& song, int passes, TrackMask sounding) {
+  if (!SongLoops(song)) return uint64_t(LastEventEnd(song, sounding));
   const uint64_t range = uint64_t(int64_t(song.loop_end) - int64_t(song.loop_start));
   return uint64_t(song.loop_end) + uint64_t(std::max(passes - 1, 0)) * range;
 }
@@ -109,14 +110,18 @@ ExportResult ExportSongToWav(const Song& song, const std::string& path,
     return ExportResult::SOUND_BUSY;
   if (!RestartSound(song, options.rate)) return ExportResult::NO_SOUND;
 
-  const uint64_t stepped = FramesForSteps(song, ExportSteps(song, options.passes));
+  const uint64_t stepped =
+      FramesForSteps(song, ExportSteps(song, options.passes, options.sounding_tracks));
   const uint64_t ring_out_max = uint64_t(EXPORT_RING_OUT_SECONDS) * uint64_t(options.rate);
   if (stepped > WAV_MAX_FRAMES - ring_out_max) return ExportResult::TOO_LONG;
 
   if (ExportCancelRequested()) return ExportResult::CANCELLED;
   WavWriter wav;
   if (!BeginWav(wav, path, options.rate)) return ExportResult::CANNOT_CREATE;
+  // No live play runs, so nobody else reads the mask while the export holds it.
+  SetSoundingTrackMask(options.sounding_tracks);
   if (!StartOfflinePlay(song, 0)) {
+    RestoreSessionTrackMask();
     AbortWav(wav);
     return ExportResult::SOUND_BUSY;
   }
@@ -130,6 +135,7 @@ ExportResult ExportSongToWav(const Song& song, const std::string& path,
   });
   // The end of the play: the clock stops and the melody voices are released, as on stop.
   EndOfflinePlay();
+  RestoreSessionTrackMask();
   if (written && !cancelled) {
     written = RenderIntoWav(writer, ring_out_max,
                             [](uint64_t, uint64_t) { return PlayingSoundBufferCount() > 0; });

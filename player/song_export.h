@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/audio/mixer.h"
+#include "player/track_mute.h"
 
 struct Song;
 
@@ -39,6 +40,10 @@ enum class ExportResult {
 struct ExportOptions {
   int passes = 1;
   int rate = DEFAULT_MIX_RATE;
+  // The tracks that sound (track_mute.h); the others play as if they were empty, and their
+  // events do not lengthen a song without a loop. The session's mute and solo are not
+  // touched: the export sets this mask for its own play and puts the session's back.
+  TrackMask sounding_tracks = ALL_TRACKS;
   // Called between pieces of the render with the frames done and the frames of the stepped
   // part (the ring-out is not counted in either); returning false cancels the export.
   std::function<bool(uint64_t done, uint64_t total)> progress;
@@ -50,8 +55,8 @@ int SongLoops(const Song& song);
 
 // Steps the export plays from step 0. With a loop: the loop end, plus `passes` - 1 times the
 // loop range. Without: through the last event, a melody note with its whole length (0 for a
-// song without events at or after step 0).
-uint64_t ExportSteps(const Song& song, int passes);
+// song without events at or after step 0), counting only the `sounding` tracks' events.
+uint64_t ExportSteps(const Song& song, int passes, TrackMask sounding = ALL_TRACKS);
 
 // Rebuilds every track's voice from the song's settings, in track order (melody 0..7, then
 // drums 0..7). The mixer must be open.

@@ -19,6 +19,53 @@ bool ParseBounded(std::string_view text, int low, int high, int& out) {
   return true;
 }
 
+// Track numbers separated by commas, each from 0 to TRACK_COUNT - 1, added to `out`.
+bool ParseTrackList(std::string_view text, TrackMask& out) {
+  TrackMask tracks = 0;
+  for (;;) {
+    const size_t comma = text.find(',');
+    int track = 0;
+    if (!ParseBounded(text.substr(0, comma), 0, TRACK_COUNT - 1, track)) return false;
+    tracks |= TrackBit(track);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  out |= tracks;
+  return true;
+}
+
+struct ListOption {
+  std::string_view name;
+  const char* what;
+  TrackMask TrackMuteState::*field;
+};
+
+const ListOption LIST_OPTIONS[] = {
+    {"--mute", "--mute needs track numbers from 0 to 15 separated by commas",
+     &TrackMuteState::muted},
+    {"--solo", "--solo needs track numbers from 0 to 15 separated by commas",
+     &TrackMuteState::soloed},
+};
+
+// The value of `name` given as "NAME VALUE" (taking the next argument) or "NAME=VALUE"; false
+// when `arg` is another option. `has_value` tells whether a value was there at all.
+bool MatchValueOption(std::string_view name, std::string_view arg, int argc,
+                      const char* const* argv, int& i, std::string_view& value, bool& has_value) {
+  if (arg == name) {
+    if (i + 1 < argc) {
+      value = argv[++i];
+      has_value = true;
+    }
+    return true;
+  }
+  if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
+    value = arg.substr(name.size() + 1);
+    has_value = true;
+    return true;
+  }
+  return false;
+}
+
 struct NumberOption {
   std::string_view name;
   int low, high;
@@ -36,12 +83,16 @@ const NumberOption NUMBER_OPTIONS[] = {
 }  // namespace
 
 const char* RenderUsage() {
-  return "Usage: murvane-render SONG.mrv OUT.wav [--loops N] [--rate HZ] [--quiet]\n"
+  return "Usage: murvane-render SONG.mrv OUT.wav [--loops N] [--rate HZ] [--mute LIST]\n"
+         "                     [--solo LIST] [--quiet]\n"
          "Renders a Murvane song into a 16-bit stereo WAV file as Play from the first measure\n"
          "sounds it: to the loop end, then the loop range again until N passes are played,\n"
          "then the last notes ring out. A song without a loop range plays to its last note.\n"
          "  --loops N   passes of the loop range, 1 to 99 (default 1)\n"
          "  --rate HZ   sample rate of the file, 8000 to 192000 (default 48000)\n"
+         "  --mute LIST tracks left silent: numbers 0 to 15 separated by commas (0-7 melody,\n"
+         "              8-15 drums)\n"
+         "  --solo LIST the only tracks that sound, muted or not\n"
          "  --quiet     no progress line\n"
          "  --help      this text\n"
          "An existing OUT.wav is replaced only when the new file is complete.\n";
@@ -69,22 +120,28 @@ bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& ou
         continue;
       }
       const NumberOption* option = nullptr;
+      const ListOption* list = nullptr;
       std::string_view value;
       bool has_value = false;
       for (const NumberOption& o : NUMBER_OPTIONS) {
-        if (arg == o.name) {
+        if (MatchValueOption(o.name, arg, argc, argv, i, value, has_value)) {
           option = &o;
-          if (i + 1 < argc) {
-            value = argv[++i];
-            has_value = true;
-          }
-        } else if (arg.starts_with(o.name) && arg.size() > o.name.size() &&
-                   arg[o.name.size()] == '=') {
-          option = &o;
-          value = arg.substr(o.name.size() + 1);
-          has_value = true;
+          break;
         }
-        if (option) break;
+      }
+      for (const ListOption& o : LIST_OPTIONS) {
+        if (!option && MatchValueOption(o.name, arg, argc, argv, i, value, has_value)) {
+          list = &o;
+          break;
+        }
+      }
+      if (list) {
+        if (!has_value || !ParseTrackList(value, out.mutes.*list->field)) {
+          error = list->what;
+          if (has_value) error += " (not '" + std::string(value) + "')";
+          return false;
+        }
+        continue;
       }
       if (!option) {
         error = "unknown option '" + std::string(arg) + "'";

@@ -1,17 +1,20 @@
 #pragma once
-// The command line of murvane-render: SONG.mrv OUT.wav [--loops N] [--rate HZ] [--quiet]
-// [--help]. Options may come before, between or after the two files; "--" ends the options,
-// so that a file name may begin with "-".
+// The command line of murvane-render: SONG.mrv OUT.wav [--loops N] [--rate HZ]
+// [--mute LIST] [--solo LIST] [--quiet] [--help]. A LIST is track numbers 0-15 separated by
+// commas; given more than once, the lists add up. Options may come before, between or after the two
+// files; "--" ends the options, so that a file name may begin with "-".
 
 #include <string>
 
 #include "platform/audio/mixer.h"
+#include "player/track_mute.h"
 
 struct RenderArguments {
   std::string song_path;
   std::string output_path;
   int passes = 1;
   int rate = DEFAULT_MIX_RATE;
+  TrackMuteState mutes;  // SoundingTracks(mutes) is what the file holds
   bool quiet = false;
   bool help = false;
 };

@@ -168,6 +168,7 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   ExportOptions options;
   options.passes = args.passes;
   options.rate = args.rate;
+  options.sounding_tracks = SoundingTracks(args.mutes);
   options.progress = [&](uint64_t done, uint64_t total) {
     if (!args.quiet) progress.Update(done, total);
     return true;

@@ -13,6 +13,7 @@ constexpr ControlKind EDIT = ControlKind::EDIT;
 constexpr ControlKind TEXT = ControlKind::STATIC_TEXT;
 constexpr ControlKind GROUP = ControlKind::GROUP_BOX;
 constexpr ControlKind LIST = ControlKind::LIST_BOX;
+constexpr ControlKind CHECK = ControlKind::AUTO_CHECK_BOX;
 
 constexpr ControlStyle NUM = CS_EDIT_NUMBER;
 constexpr ControlStyle NUM_RIGHT = CS_EDIT_NUMBER | CS_RIGHT;
@@ -285,13 +286,14 @@ constexpr ControlTemplate TRACK_CONTROLS[] = {
     {TEXT, NO_ID, "Wait", 120, 5, 15, 12, 0},
 };
 
-// The loop passes of a WAV export. The field comes first, so that it has the focus and a
-// number can be typed at once.
+// The loop passes of a WAV export, and whether the session's mute and solo apply. The field
+// comes first, so that it has the focus and a number can be typed at once.
 constexpr ControlTemplate EXPORT_CONTROLS[] = {
     {EDIT, EXPORT_PASSES_ID, "", 68, 6, 20, 12, NUM_RIGHT},
-    {DEFAULT_BUTTON, ID_OK, "Ok!", 8, 24, 36, 14, 0},
-    {BUTTON, ID_CANCEL, "No!", 52, 24, 36, 14, 0},
+    {DEFAULT_BUTTON, ID_OK, "Ok!", 8, 36, 36, 14, 0},
+    {BUTTON, ID_CANCEL, "No!", 52, 36, 36, 14, 0},
     {TEXT, NO_ID, "ループ回数（1～99）", 4, 8, 62, 8, 0},
+    {CHECK, EXPORT_MUTES_ID, "ミュートを反映", 4, 21, 88, 12, 0},
 };
 
 constexpr ControlTemplate RESTORE_CONTROLS[] = {
@@ -325,7 +327,7 @@ const DialogTemplate PLAYER = {"PLAYER", "プレイヤー", 320,  180, 75,
 const DialogTemplate TRACK = {"TRACK", "編集トラック", 235,  238, 159,
                               31,      PANEL,          FONT, 9,   TRACK_CONTROLS};
 const DialogTemplate DLGEXPORT = {"DLGEXPORT", "WAV書き出し", 0,    0, 96,
-                                  44,          MODAL_CENTRED, FONT, 9, EXPORT_CONTROLS};
+                                  56,          MODAL_CENTRED, FONT, 9, EXPORT_CONTROLS};
 const DialogTemplate DLGRESTORE = {"DLGRESTORE", "復元",        0,    0, 220,
                                    127,          MODAL_CENTRED, FONT, 9, RESTORE_CONTROLS};
 const DialogTemplate DLGSOUND = {"DLGSOUND", "音声の状態",  0,    0, 188,

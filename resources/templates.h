@@ -102,10 +102,11 @@ inline constexpr int TRACK_BUTTON_IDS[16] = {
     1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030,  // "⑧" .. "⑮"
 };
 
-// The number of loop passes of a WAV export.
+// The number of loop passes of a WAV export, and whether mute and solo apply.
 extern const DialogTemplate DLGEXPORT;
 enum ExportControlId : int {
   EXPORT_PASSES_ID = 1004,
+  EXPORT_MUTES_ID = 1005,
 };
 
 // The kept copies of songs ("復元"), newest first.

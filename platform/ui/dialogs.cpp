@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
@@ -157,6 +158,14 @@ QWidget* BuildControl(TemplateDialog* dlg, const ControlTemplate& c, QButtonGrou
       QObject::connect(r, &QRadioButton::clicked, dlg,
                        [dlg, id] { dlg->Send(DLG_COMMAND, id, NOTIFY_CLICKED); });
       w = r;
+      break;
+    }
+    case ControlKind::AUTO_CHECK_BOX: {
+      auto* box = new QCheckBox(text, dlg);
+      const int id = c.id;
+      QObject::connect(box, &QCheckBox::clicked, dlg,
+                       [dlg, id] { dlg->Send(DLG_COMMAND, id, NOTIFY_CLICKED); });
+      w = box;
       break;
     }
     case ControlKind::EDIT: {
@@ -606,4 +615,13 @@ void CheckRadio(WindowHandle dialog, int id, bool checked) {
 bool IsRadioChecked(WindowHandle dialog, int id) {
   auto* r = qobject_cast<QRadioButton*>(DialogItem(dialog, id));
   return r && r->isChecked();
+}
+
+void CheckBox(WindowHandle dialog, int id, bool checked) {
+  if (auto* b = qobject_cast<QCheckBox*>(DialogItem(dialog, id))) b->setChecked(checked);
+}
+
+bool IsBoxChecked(WindowHandle dialog, int id) {
+  auto* b = qobject_cast<QCheckBox*>(DialogItem(dialog, id));
+  return b && b->isChecked();
 }

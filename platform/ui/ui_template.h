@@ -15,6 +15,7 @@ enum class ControlKind : uint8_t {
   STATIC_TEXT,
   GROUP_BOX,
   LIST_BOX,
+  AUTO_CHECK_BOX,
 };
 
 // Control style flags.

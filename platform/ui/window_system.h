@@ -20,6 +20,10 @@ constexpr int DLG_COMMAND = 2;
 // Notification codes of DLG_COMMAND.
 constexpr int NOTIFY_CLICKED = 0;
 constexpr int NOTIFY_SELECTION_CHANGE = 1;  // a list box's selection was changed by the user
+// Presses other than the left one, on a button that asked for them (DeliverOtherPresses).
+constexpr int NOTIFY_RIGHT_PRESS = 2;
+constexpr int NOTIFY_SHIFT_RIGHT_PRESS = 3;
+constexpr int NOTIFY_MIDDLE_PRESS = 4;
 // Enter sends the default button's id, Esc ID_CANCEL (ID_OK and ID_CANCEL are in ui_template.h).
 
 // A dialog's procedure: `id` and `code` are meaningful for DLG_COMMAND. Returns 1 when it
@@ -75,10 +79,23 @@ std::string ListItemTip(WindowHandle dialog, int id, int index);
 // A push button drawn held down (latched) or released, e.g. to mark which of several is chosen.
 void SetButtonLatched(WindowHandle dialog, int id, bool latched);
 bool IsButtonLatched(WindowHandle dialog, int id);
+// From now on a right or middle press on the button sends DLG_COMMAND with one of the
+// NOTIFY_*_PRESS codes; without it those presses do nothing, so no procedure mistakes them
+// for a click.
+void DeliverOtherPresses(WindowHandle dialog, int id);
+// A mark on a button's caption: struck through and greyed (muted), or bold and underlined
+// (soloed); drawn in the font, so it reads at every scale.
+enum class ButtonMark { NONE, MUTED, SOLOED };
+void SetButtonMark(WindowHandle dialog, int id, ButtonMark mark);
+ButtonMark GetButtonMark(WindowHandle dialog, int id);
 
 // Radio buttons; checking one clears the others of its group.
 void CheckRadio(WindowHandle dialog, int id, bool checked);
 bool IsRadioChecked(WindowHandle dialog, int id);
+
+// Check boxes; a click toggles the box and then notifies.
+void CheckBox(WindowHandle dialog, int id, bool checked);
+bool IsBoxChecked(WindowHandle dialog, int id);
 
 // Message boxes and file dialogs all go through one hook.
 enum class PromptKind { MESSAGE, YES_NO, OPEN_FILE, SAVE_FILE };

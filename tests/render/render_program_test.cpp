@@ -66,7 +66,7 @@ void PrepareFolder(const fs::path& dir) {
 
 TEST(RenderProgram, ArgumentsAndFilesGiveTheExitCodeTheMessageAndTheOutput) {
   const std::string usage =
-      "Usage: murvane-render SONG.mrv OUT.wav [--loops N] [--rate HZ] [--quiet]";
+      "Usage: murvane-render SONG.mrv OUT.wav [--loops N] [--rate HZ] [--mute LIST]";
   const Case cases[] = {
       Writes("a good song", {"song.mrv", "new.wav"}, "new.wav", DemoSteps(1) * DEMO_STEP_FRAMES,
              48000),

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
@@ -116,6 +117,8 @@ QRect ButtonTextRoom(const QAbstractButton* b) {
   opt.text = b->text();
   if (qobject_cast<const QRadioButton*>(b))
     return b->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, b);
+  if (qobject_cast<const QCheckBox*>(b))
+    return b->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, b);
   return b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
 }
 

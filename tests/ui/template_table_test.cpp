@@ -20,6 +20,7 @@ constexpr ControlKind EDIT = ControlKind::EDIT;
 constexpr ControlKind TEXT = ControlKind::STATIC_TEXT;
 constexpr ControlKind GROUP = ControlKind::GROUP_BOX;
 constexpr ControlKind LIST = ControlKind::LIST_BOX;
+constexpr ControlKind CHECK = ControlKind::AUTO_CHECK_BOX;
 
 struct Row {
   ControlKind kind;
@@ -227,9 +228,10 @@ const Row DLGMEMO_ROWS[] = {
 
 const Row DLGEXPORT_ROWS[] = {
     {EDIT, 1004, "", 68, 6, 20, 12},
-    {DEFAULT_BUTTON, 1, "Ok!", 8, 24, 36, 14},
-    {BUTTON, 2, "No!", 52, 24, 36, 14},
+    {DEFAULT_BUTTON, 1, "Ok!", 8, 36, 36, 14},
+    {BUTTON, 2, "No!", 52, 36, 36, 14},
     {TEXT, -1, "ループ回数（1～99）", 4, 8, 62, 8},
+    {CHECK, 1005, "ミュートを反映", 4, 21, 88, 12},
 };
 
 const Row DLGRESTORE_ROWS[] = {
@@ -305,7 +307,7 @@ TEST(Templates, EveryDialogMatchesItsTable) {
       {&TRACK, TRACK_ROWS, "編集トラック", 159, 31},
       {&DLGUSED, DLGUSED_ROWS, "使用音譜数", 175, 139},
       {&DLGMEMO, DLGMEMO_ROWS, "メモ", 87, 63},
-      {&DLGEXPORT, DLGEXPORT_ROWS, "WAV書き出し", 96, 44},
+      {&DLGEXPORT, DLGEXPORT_ROWS, "WAV書き出し", 96, 56},
       {&DLGRESTORE, DLGRESTORE_ROWS, "復元", 220, 127},
       {&DLGSOUND, DLGSOUND_ROWS, "音声の状態", 188, 126},
   };

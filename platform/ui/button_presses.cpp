@@ -1,0 +1,72 @@
+// Right and middle presses on chosen buttons, and the marks a button's caption can carry.
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPointer>
+#include <QPushButton>
+
+#include "platform/ui/window_system.h"
+
+namespace {
+
+constexpr const char* MARK_PROPERTY = "murvane_button_mark";
+
+class OtherPresses : public QObject {
+ public:
+  OtherPresses(QPushButton* button, QWidget* dialog, int id)
+      : QObject(button), dialog_(dialog), id_(id) {}
+
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+      return false;
+    auto* m = static_cast<QMouseEvent*>(e);
+    int code = -1;
+    if (m->button() == Qt::MiddleButton) code = NOTIFY_MIDDLE_PRESS;
+    if (m->button() == Qt::RightButton)
+      code = (m->modifiers() & Qt::ShiftModifier) ? NOTIFY_SHIFT_RIGHT_PRESS : NOTIFY_RIGHT_PRESS;
+    if (code < 0) return false;
+    auto* button = qobject_cast<QPushButton*>(parent());
+    if (dialog_ && button && button->isEnabled()) SendDialogCommand(dialog_, id_, code);
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> dialog_;
+  int id_;
+};
+
+}  // namespace
+
+void DeliverOtherPresses(WindowHandle dialog, int id) {
+  auto* b = qobject_cast<QPushButton*>(DialogItem(dialog, id));
+  if (!b || b->findChild<OtherPresses*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  b->installEventFilter(new OtherPresses(b, dialog, id));
+}
+
+void SetButtonMark(WindowHandle dialog, int id, ButtonMark mark) {
+  auto* b = qobject_cast<QPushButton*>(DialogItem(dialog, id));
+  if (!b || GetButtonMark(dialog, id) == mark) return;
+  b->setProperty(MARK_PROPERTY, int(mark));
+  QFont font = b->font();
+  font.setStrikeOut(mark == ButtonMark::MUTED);
+  font.setBold(mark == ButtonMark::SOLOED);
+  font.setUnderline(mark == ButtonMark::SOLOED);
+  b->setFont(font);
+  if (mark == ButtonMark::MUTED) {
+    QPalette p = b->palette();
+    p.setColor(QPalette::ButtonText, p.color(QPalette::Disabled, QPalette::ButtonText));
+    b->setPalette(p);
+  } else {
+    b->setPalette(QPalette());
+    b->setAttribute(Qt::WA_SetPalette, false);
+  }
+  // Without a mark the button takes its dialog's font again, as built.
+  if (mark == ButtonMark::NONE) b->setAttribute(Qt::WA_SetFont, false);
+}
+
+ButtonMark GetButtonMark(WindowHandle dialog, int id) {
+  auto* b = qobject_cast<QPushButton*>(DialogItem(dialog, id));
+  if (!b) return ButtonMark::NONE;
+  return ButtonMark(b->property(MARK_PROPERTY).toInt());
+}
