@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/shell.h"
 #include "platform/audio/audio_output.h"
 #include "player/play_state.h"
+#include "player/track_mute.h"
 #include "resources/templates.h"
 #include "sound/wave_table.h"
 #include "tests/app/app_fixture.h"
@@ -88,6 +90,48 @@ TEST_F(ExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {
   EXPECT_EQ(play_state.play_step, 37);
   EXPECT_TRUE(IsWindowEnabled(main_window));
   EXPECT_TRUE(IsWindowEnabled(player_panel));
+}
+
+// The session's mute and solo reach the file only when "ミュートを反映" is set; then it holds
+// what murvane-render writes with the same --mute and --solo.
+TEST_F(ExportCommand, TheMuteBoxIsUnsetAtFirstAndWhenSetTheExportHonoursMuteAndSolo) {
+  ASSERT_EQ(RunRenderProgram({"demo.mrv", "all.wav"}, dir).code, 0);
+  ASSERT_EQ(RunRenderProgram({"demo.mrv", "muted.wav", "--mute", "1,9"}, dir).code, 0);
+  ASSERT_EQ(RunRenderProgram({"demo.mrv", "solo.wav", "--solo=8"}, dir).code, 0);
+  ASSERT_FALSE(ReadAll(dir / "all.wav") == ReadAll(dir / "muted.wav"));
+  struct Case {
+    std::vector<int> right_presses, middle_presses;
+    bool box;
+    const char* same_as;
+  };
+  const Case cases[] = {
+      {{}, {}, true, "all.wav"},
+      {{1, 9}, {}, false, "all.wav"},
+      {{1, 9}, {}, true, "muted.wav"},
+      {{1}, {8}, true, "solo.wav"},  // last: the check below follows it
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    ClearTrackMutesShown();
+    for (int t : c.right_presses)
+      QTest::mouseClick(DialogItem(track_panel, TRACK_BUTTON_IDS[t]), Qt::RightButton);
+    for (int t : c.middle_presses)
+      QTest::mouseClick(DialogItem(track_panel, TRACK_BUTTON_IDS[t]), Qt::MiddleButton);
+    const std::string out = "menu" + std::to_string(n++) + ".wav";
+    asked.clear();
+    Answer({{1, Path(out.c_str())}});
+    RunCommand([&c](WindowHandle d) {
+      EXPECT_FALSE(IsBoxChecked(d, EXPORT_MUTES_ID));  // unset each time the dialog opens
+      if (c.box) QTest::mouseClick(DialogItem(d, EXPORT_MUTES_ID), Qt::LeftButton);
+      EXPECT_EQ(IsBoxChecked(d, EXPORT_MUTES_ID), c.box);
+      Type(d, "1");
+    });
+    ASSERT_TRUE(dialog_seen);
+    EXPECT_TRUE(ReadAll(dir / out) == ReadAll(dir / c.same_as)) << out << " " << c.same_as;
+  }
+  // The export left the session's choice as it was.
+  EXPECT_EQ(SoundingTrackMask(), TrackBit(8));
+  ClearTrackMutesShown();
 }
 
 TEST_F(ExportCommand, ABadNumberIsRefusedAndTheDialogStays) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "render/render_arguments.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "player/song_export.h"
 #include "player/song_render.h"
 #include "render/progress_line.h"
+#include "render/render_arguments.h"
 #include "render/render_program.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
@@ -94,6 +97,17 @@ TEST(RenderProgram, ArgumentsAndFilesGiveTheExitCodeTheMessageAndTheOutput) {
               "murvane-render: --rate needs a sample rate in Hz from 8000 to 192000 (not '4000')"),
       Refused("a rate that is no number", {"song.mrv", "old.wav", "--rate", "48k"}, 2,
               "murvane-render: --rate needs a sample rate in Hz from 8000 to 192000 (not '48k')"),
+      Refused("a track past 15", {"song.mrv", "old.wav", "--mute", "3,16"}, 2,
+              "murvane-render: --mute needs track numbers from 0 to 15 separated by commas (not "
+              "'3,16')"),
+      Refused("an empty entry in a list", {"song.mrv", "old.wav", "--solo=1,,2"}, 2,
+              "murvane-render: --solo needs track numbers from 0 to 15 separated by commas (not "
+              "'1,,2')"),
+      Refused("a list with no value", {"song.mrv", "old.wav", "--mute"}, 2,
+              "murvane-render: --mute needs track numbers from 0 to 15 separated by commas"),
+      Refused("a signed track", {"song.mrv", "old.wav", "--mute", "-1"}, 2,
+              "murvane-render: --mute needs track numbers from 0 to 15 separated by commas (not "
+              "'-1')"),
       Refused("the song as its own output", {"song.mrv", "./song.mrv"}, 2,
               "murvane-render: the output './song.mrv' is the song file itself"),
       Refused("a missing song", {"nosuch.mrv", "old.wav"}, 1,
@@ -291,6 +305,36 @@ TEST(RenderProgram, QuietWritesNothingToStderrHoweverLongTheRenderTakes) {
     EXPECT_EQ(wav.Frames(), DemoSteps(1) * DEMO_STEP_FRAMES);
   }
   fs::current_path(old_folder);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderArguments, MuteAndSoloListsAddUpToTheTracksTheyName) {
+  struct Case {
+    std::vector<const char*> args;
+    TrackMask muted, soloed;
+  };
+  const Case cases[] = {
+      {{"murvane-render", "a.mrv", "b.wav"}, 0, 0},
+      {{"murvane-render", "a.mrv", "b.wav", "--mute", "0,15"}, TrackMask(1 | 1 << 15), 0},
+      {{"murvane-render", "--mute=2", "a.mrv", "--mute", "9", "b.wav"},
+       TrackMask(1 << 2 | 1 << 9),
+       0},
+      {{"murvane-render", "a.mrv", "b.wav", "--solo", "8,8,3", "--mute", "3"},
+       TrackMask(1 << 3),
+       TrackMask(1 << 8 | 1 << 3)},
+  };
+  for (const Case& c : cases) {
+    RenderArguments out;
+    std::string error;
+    ASSERT_TRUE(ParseRenderArguments(int(c.args.size()), c.args.data(), out, error)) << error;
+    EXPECT_EQ(out.mutes.muted, c.muted);
+    EXPECT_EQ(out.mutes.soloed, c.soloed);
+    EXPECT_EQ(out.song_path, "a.mrv");
+    EXPECT_EQ(out.output_path, "b.wav");
+  }
 }
 
 }  // namespace

@@ -99,6 +99,10 @@ TEST_F(SongExport, StepsFollowTheLoopOrTheLastEvent) {
   EXPECT_EQ(ExportSteps(song, 1), 31u);
   SetList(song, 1, {{25, UNSET, 1, 100, UNSET}, {28, 50, 10}});
   EXPECT_EQ(ExportSteps(song, 1), 38u);
+  // Tracks that do not sound do not lengthen the play.
+  EXPECT_EQ(ExportSteps(song, 1, TrackMask(ALL_TRACKS & ~TrackBit(1))), 31u);
+  EXPECT_EQ(ExportSteps(song, 1, TrackBit(1)), 38u);
+  EXPECT_EQ(ExportSteps(song, 1, 0), 0u);
   Song empty;
   empty.InitDefaults();
   empty.loop_end = 0;
