@@ -54,8 +54,12 @@ void SetButtonMark(WindowHandle dialog, int id, ButtonMark mark) {
   font.setUnderline(mark == ButtonMark::SOLOED);
   b->setFont(font);
   if (mark == ButtonMark::MUTED) {
+    // Halfway between the text and the face: plainly greyed, yet readable on a held-down face.
     QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, p.color(QPalette::Disabled, QPalette::ButtonText));
+    const QColor text = p.color(QPalette::ButtonText), face = p.color(QPalette::Button);
+    p.setColor(QPalette::ButtonText,
+               QColor((text.red() + face.red()) / 2, (text.green() + face.green()) / 2,
+                      (text.blue() + face.blue()) / 2));
     b->setPalette(p);
   } else {
     b->setPalette(QPalette());
