@@ -1,6 +1,6 @@
 // The render loop on one thread, the GUI's work on another: seeks, previews, draining the
-// read-out, stops and restarts. Checks that steps keep their invariants, that after a stop
-// no step runs, and (built with MURVANE_TSAN) that ThreadSanitizer finds no race.
+// read-out, mutes and solos, stops and restarts. Checks that steps keep their invariants, that
+// after a stop no step runs, and (built with MURVANE_TSAN) that ThreadSanitizer finds no race.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "player/play_state.h"
 #include "player/play_ticks.h"
 #include "player/play_timer.h"
+#include "player/track_mute.h"
 #include "sound/note_preview.h"
 #include "tests/player/sound_setup.h"
 #include "tests/song/song_recorder.h"
@@ -67,6 +68,9 @@ TEST(PlayerConcurrency, GuiSeeksPreviewsAndStopsWhileTheRenderLoopRuns) {
     for (int i = 0; i < 50 || renders.load() < renders_at_start + 2; ++i) {
       SeekPlayPosition(*song, 16 * ((round + i) % 16));
       PreviewNote(36 + i % 24, i % TRACK_COUNT, 1000);
+      // Mute and solo change what the steps sound, without the engine mutex.
+      if (i % 3 == 0) ToggleTrackMute((round + i) % TRACK_COUNT);
+      if (i % 7 == 0) ToggleTrackSolo(i % TRACK_COUNT);
       DrainPlayTicks(play_ticks, hooks);
       std::this_thread::yield();
     }
@@ -94,6 +98,7 @@ TEST(PlayerConcurrency, GuiSeeksPreviewsAndStopsWhileTheRenderLoopRuns) {
   done.store(true);
   audio.join();
   ReleaseMelodyVoices();
+  ClearTrackMutes();
   EXPECT_TRUE(read_out_in_range);
   EXPECT_GE(last_measure, 0);
 }
