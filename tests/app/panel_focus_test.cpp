@@ -47,6 +47,13 @@ class PanelFocus : public ShellTest {
 };
 
 TEST_F(PanelFocus, AfterStartUpTheMainWindowHasTheKeyboardAndRightOrSpaceChangeNothing) {
+  // The windows shown at start-up are activated as the event loop gets to them, later on a
+  // loaded machine or in a slow build: wait for that to settle (a panel that kept the keyboard
+  // never lets it go, so the wait cannot hide one).
+  for (int waited = 0; waited < 2000 && (FocusedWindow() != main_window ||
+                                         QApplication::focusWidget() != FrameCanvas(main_window));
+       waited += 10)
+    QTest::qWait(10);
   EXPECT_EQ(FocusedWindow(), main_window);
   EXPECT_EQ(QApplication::focusWidget(), FrameCanvas(main_window));
   const int8_t track = the_song.current_track;

@@ -79,6 +79,13 @@ TEST_F(SoundStatusOnPulse, AnUnderrunOnTheAudioThreadShowsInTheOpenDialogAndOnSt
     for (int i = 0; i < 60 && AudioOutputUnderruns() == counted; i++)
       QTest::qWait(50);
     QTest::qWait(1200);  // the dialog reads again; the burst's line is written
+    // The dialog shows the count as of its last reading, twice a second; on a loaded machine
+    // a real underrun may come in between, so it gets one more reading to catch up.
+    const auto shows_the_count = [&] {
+      return Shown(d, SOUND_UNDERRUNS_ID) == std::to_string(AudioOutputUnderruns()) + " 回";
+    };
+    for (int i = 0; i < 30 && !shows_the_count(); i++)
+      QTest::qWait(50);
     after = Shown(d, SOUND_UNDERRUNS_ID);
     EXPECT_EQ(after, std::to_string(AudioOutputUnderruns()) + " 回");
   });
