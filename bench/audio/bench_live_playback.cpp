@@ -4,7 +4,7 @@
 // with twice that (stress-ng). Counted: dropouts in the recording (runs of silence the server
 // put into a tone that is never silent; goal 0 everywhere), the underruns the output counted,
 // the longest render call and the latency the server reported. Needs what
-// `bash scripts/setup.sh stress-ng pulseaudio pulseaudio-utils` installs.
+// `scripts/bench.sh` installs (a PulseAudio server and stress-ng).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
