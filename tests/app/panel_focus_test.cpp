@@ -40,9 +40,14 @@ class PanelFocus : public ShellTest {
     QWidget* w = QApplication::focusWidget();
     return w ? w->window() : QApplication::activeWindow();
   }
+  // A press on a panel's button, and time for the keyboard to come back: the panel hands it
+  // back as the press ends and asks again while a window manager's late activation may come,
+  // which on a loaded machine or in a slow build takes longer than the 20 ms a press needs.
   static void PressButton(WindowHandle panel, int id) {
     QTest::mouseClick(DialogItem(panel, id), Qt::LeftButton);
     QTest::qWait(20);
+    for (int waited = 0; waited < 2000 && FocusedWindow() != main_window; waited += 10)
+      QTest::qWait(10);
   }
 };
 

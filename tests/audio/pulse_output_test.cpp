@@ -108,9 +108,16 @@ TEST_P(PulseLatency, TheServerReportsTheAskedTargetAndTheClockFollowsIt) {
   EXPECT_LE(status.block_frames, FramesOfMs(c.expected_ms));
   EXPECT_GT(status.callbacks, 10);
 
-  const int64_t latency = AudioOutputLatencyFrames();
-  EXPECT_EQ(latency,
-            status.reported_latency_frames != 0 ? status.reported_latency_frames : latency);
+  // The server's figure moves as its buffer fills and drains, so the output's latency is
+  // compared with it between two readings of the figure that agree.
+  int64_t latency = 0, reported = 0;
+  for (int i = 0; i < 100; i++) {
+    const int64_t first = CurrentOutputStatus().reported_latency_frames;
+    latency = AudioOutputLatencyFrames();
+    reported = CurrentOutputStatus().reported_latency_frames;
+    if (first == reported) break;
+  }
+  EXPECT_EQ(latency, reported != 0 ? reported : latency);
   EXPECT_GT(latency, 0);
   EXPECT_LE(latency, FramesOfMs(c.expected_ms) + status.block_frames)
       << "asked " << c.expected_ms << " ms";
