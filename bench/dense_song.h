@@ -29,3 +29,20 @@ inline void FillDenseSong(Song& song, int steps) {
     }
   }
 }
+
+// Fills every pool of `song` to its capacity: one event on every second step, notes of lengths 1
+// to 4 over all eight octaves at volume 200, centred.
+inline void FillEveryPool(Song& song) {
+  for (Track& t : song.tracks) {
+    NoteEvent* prev = nullptr;
+    for (int i = 0; i < t.pool.capacity; ++i) {
+      NoteEvent& e = t.pool.entries[i];
+      e = NoteEvent{prev, nullptr, 2 * i, uint8_t(1 + i % 4), uint8_t(i % 96), 200, 6};
+      if (prev)
+        prev->next = &e;
+      else
+        t.head = &e;
+      prev = &e;
+    }
+  }
+}

@@ -20,6 +20,7 @@
 #include "app/autosave.h"
 #include "app/autosave_store.h"
 #include "app/autosave_writer.h"
+#include "bench/dense_song.h"
 #include "song/song.h"
 #include "song/song_file_format.h"
 
@@ -30,18 +31,7 @@ namespace fs = std::filesystem;
 // Every track of the program's song filled to its capacity.
 void FillTheSong() {
   the_song.InitDefaults();
-  for (Track& t : the_song.tracks) {
-    NoteEvent* prev = nullptr;
-    for (int i = 0; i < t.pool.capacity; ++i) {
-      NoteEvent& e = t.pool.entries[i];
-      e = NoteEvent{prev, nullptr, 2 * i, uint8_t(1 + i % 4), uint8_t(i % 96), 200, 6};
-      if (prev)
-        prev->next = &e;
-      else
-        t.head = &e;
-      prev = &e;
-    }
-  }
+  FillEveryPool(the_song);
 }
 
 double ThreadCpuMs() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/dense_song.h"
 #include "song/song.h"
 #include "song/song_file_format.h"
 
@@ -30,18 +31,7 @@ Song& FullSong() {
   }();
   static bool filled = false;
   if (!filled) {
-    for (Track& t : song.tracks) {
-      NoteEvent* prev = nullptr;
-      for (int i = 0; i < t.pool.capacity; ++i) {
-        NoteEvent& e = t.pool.entries[i];
-        e = NoteEvent{prev, nullptr, 2 * i, uint8_t(1 + i % 4), uint8_t(i % 96), 200, 6};
-        if (prev)
-          prev->next = &e;
-        else
-          t.head = &e;
-        prev = &e;
-      }
-    }
+    FillEveryPool(song);
     filled = true;
   }
   return song;

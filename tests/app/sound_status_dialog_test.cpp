@@ -26,6 +26,18 @@ std::string Shown(WindowHandle dialog, int id) {
   return label ? label->text().toStdString() : std::string();
 }
 
+// Stalls the audio thread until repeated underruns have raised the latency one step (three
+// stalls at most), waiting after each until its underrun is counted.
+void StallUntilTheLatencyIsRaised() {
+  for (int i = 0; i < 3 && CurrentOutputStatus().latency_steps == 0; i++) {
+    const int64_t counted = AudioOutputUnderruns();
+    StallPulseCallbackOnce(200);
+    for (int j = 0; j < 60 && AudioOutputUnderruns() == counted; j++)
+      QTest::qWait(50);
+    QTest::qWait(300);
+  }
+}
+
 // The server comes up before the shell starts, so the program opens its stream on it.
 class PulseServerFirst {
  protected:
@@ -97,13 +109,7 @@ TEST_F(SoundStatusOnPulse, AnUnderrunOnTheAudioThreadShowsInTheOpenDialogAndOnSt
 
 TEST_F(SoundStatusOnPulse, ALatencyRaisedByRepeatedUnderrunsShowsAsSuch) {
   QTest::qWait(300);
-  for (int i = 0; i < 3 && CurrentOutputStatus().latency_steps == 0; i++) {
-    const int64_t counted = AudioOutputUnderruns();
-    StallPulseCallbackOnce(200);
-    for (int j = 0; j < 60 && AudioOutputUnderruns() == counted; j++)
-      QTest::qWait(50);
-    QTest::qWait(300);
-  }
+  StallUntilTheLatencyIsRaised();
   ASSERT_EQ(CurrentOutputStatus().latency_steps, 1);
   InDialog(CMD_SOUND_STATUS, [&](WindowHandle d) {
     EXPECT_EQ(Shown(d, SOUND_ASKED_ID), "20 ms (アンダーランで 1 回引き上げ)");
@@ -121,13 +127,7 @@ TEST_F(SoundStatusOnPulse, AWavExportKeepsTheLatencyRaisedByUnderruns) {
   short_song.loop_end = 1;
   the_song.SetSettings(short_song, SETTINGS_LOOP);
   QTest::qWait(300);
-  for (int i = 0; i < 3 && CurrentOutputStatus().latency_steps == 0; i++) {
-    const int64_t counted = AudioOutputUnderruns();
-    StallPulseCallbackOnce(200);
-    for (int j = 0; j < 60 && AudioOutputUnderruns() == counted; j++)
-      QTest::qWait(50);
-    QTest::qWait(300);
-  }
+  StallUntilTheLatencyIsRaised();
   const OutputStatus raised = CurrentOutputStatus();
   ASSERT_EQ(raised.latency_steps, 1);
 

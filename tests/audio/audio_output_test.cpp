@@ -15,6 +15,7 @@
 #include "platform/audio/engine.h"
 #include "platform/audio/mixer.h"
 #include "tests/audio/private_pulse_server.h"
+#include "tests/audio/test_tone.h"
 
 namespace {
 
@@ -34,21 +35,6 @@ struct PaceLog final : StepHandler {
     steps++;
   }
 };
-
-// A looping sine at 440 Hz, so that the stream carries a real note.
-SoundBuffer* PlayTone() {
-  PcmFormat format;
-  format.samples_per_second = 440 * 100;
-  format.bytes_per_second = format.samples_per_second;
-  SoundBuffer* buffer = CreateSoundBuffer(format, 100);
-  uint8_t samples[100];
-  for (int i = 0; i < 100; i++)
-    samples[i] = static_cast<uint8_t>(128 + std::lround(100 * std::sin(2 * M_PI * i / 100)));
-  WriteSoundBuffer(buffer, samples, 100);
-  SetSoundBufferVolume(buffer, -1000);
-  PlaySoundBuffer(buffer, 1);
-  return buffer;
-}
 
 // Plays for about a second and returns frames rendered per wall-clock second.
 double MeasurePace(PaceLog& log) {

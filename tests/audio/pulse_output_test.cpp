@@ -19,6 +19,7 @@
 #include "platform/audio/output_status.h"
 #include "platform/audio/pulse_output.h"
 #include "tests/audio/private_pulse_server.h"
+#include "tests/audio/test_tone.h"
 
 namespace {
 
@@ -29,20 +30,6 @@ constexpr int RATE = 48000;
 
 int64_t FramesOfMs(int ms) {
   return int64_t(ms) * RATE / 1000;
-}
-
-// A looping sine at 440 Hz, so that the stream carries a real note.
-void PlayTone() {
-  PcmFormat format;
-  format.samples_per_second = 440 * 100;
-  format.bytes_per_second = format.samples_per_second;
-  SoundBuffer* buffer = CreateSoundBuffer(format, 100);
-  uint8_t samples[100];
-  for (int i = 0; i < 100; i++)
-    samples[i] = static_cast<uint8_t>(128 + std::lround(100 * std::sin(2 * M_PI * i / 100)));
-  WriteSoundBuffer(buffer, samples, 100);
-  SetSoundBufferVolume(buffer, -1000);
-  PlaySoundBuffer(buffer, 1);
 }
 
 // Waits up to `limit` for `done`; true when it came.
