@@ -13,6 +13,7 @@
 #include "app/screens.h"
 #include "app/shell.h"
 #include "app/shell_texts.h"
+#include "app/sound_reconnect.h"
 #include "app/undo_commands.h"
 #include "app/wiring.h"
 #include "platform/ui/frame_window.h"
@@ -130,6 +131,7 @@ int StartMurvane() {
   ScrollInit();
   CreatePanels();
   ConnectPlayerReadout();
+  WatchForLostSoundServer(main_window);
   the_song.InitDefaults();
   ShowEditedTrack();  // the panels were made before the defaults chose track 0
   ConnectUndoHistory();

@@ -37,6 +37,7 @@ std::atomic<int64_t> device_errors{0};
 std::atomic<bool> device_failed{false};
 std::atomic<int64_t> latency_frames{0};
 std::atomic<bool> pulse_open{false};
+int pulse_latency_ms = 0;             // what the PulseAudio stream was opened with, for a reconnect
 std::atomic<int> callback_thread{0};  // RtAudio's callback thread, once it has run
 int default_latency_ms = DEFAULT_LATENCY_MS;
 
@@ -269,6 +270,7 @@ int OpenAudioOutput(const AudioOutputOptions& options) {
   if (options.api == AudioApiChoice::ANY || options.api == AudioApiChoice::PULSE) {
     if (OpenPulseOutput(MixRate(), latency_ms, &SwitchToNullOutput)) {
       pulse_open = true;
+      pulse_latency_ms = latency_ms;
       latency_frames = int64_t(latency_ms) * MixRate() / 1000;
       if (!device_failed) {
         running_kind = AudioOutputKind::DEVICE;
@@ -326,6 +328,31 @@ int ResumeAudioOutput(const SuspendedAudioOutput& suspended) {
   const int opened = OpenAudioOutput(options);
   CarryOverOutputStatus(suspended.status);
   return opened;
+}
+
+int ReconnectLostAudioDevice() {
+  if (!pulse_open || !device_failed || running_kind != AudioOutputKind::NULL_OUTPUT) return 0;
+  const OutputStatus before = CurrentOutputStatus();
+  // The failed stream's main loop goes first; the null output keeps the song going meanwhile.
+  ClosePulseOutput();
+  if (!OpenHeldPulseOutput(MixRate(), pulse_latency_ms)) return 0;
+  StopNullOutput();
+  device_failed = false;
+  running_kind = AudioOutputKind::DEVICE;
+  api_name = "pulse";
+  latency_frames = int64_t(pulse_latency_ms) * MixRate() / 1000;
+  CarryOverOutputStatus(before);
+  if (!HandOnPulseOutput(&SwitchToNullOutput)) {
+    // Gone again before it rendered anything.
+    SwitchToNullOutput();
+    return 0;
+  }
+  NoteRealtime(RaiseThreadToRealTime(PulseAudioThreadId()));
+  return 1;
+}
+
+int AudioDeviceLost() {
+  return device_failed.load() ? 1 : 0;
 }
 
 AudioOutputKind RunningAudioOutput() {

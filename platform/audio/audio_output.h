@@ -43,6 +43,14 @@ struct SuspendedAudioOutput {
 SuspendedAudioOutput SuspendAudioOutput();
 int ResumeAudioOutput(const SuspendedAudioOutput& suspended);
 
+// When the PulseAudio server went away while the output ran (the null output stands in), tries
+// to reach it again; if it answers, its stream takes over from the null output without a gap
+// in the render loop, with the session's counts carried over. 1 when it did. Call it now and
+// then from the thread that opens the output; it does nothing in any other state.
+int ReconnectLostAudioDevice();
+// 1 while a device that failed is stood in for by the null output (until a reconnect).
+int AudioDeviceLost();
+
 AudioOutputKind RunningAudioOutput();
 // The name of the device's API ("pulse", "alsa", "jack"), "null" or "none".
 const char* AudioOutputApiName();

@@ -31,6 +31,7 @@ struct PulseState {
   pa_time_event* retry = nullptr;
   void (*on_failure)() = nullptr;
   bool failed = false;
+  bool held = false;  // renders nothing until handed on
   int rate = 0;
   int latency_ms = 0;
   LatencyStepUp step_up;
@@ -101,6 +102,10 @@ void ArmRetry() {
 // shortly. The step clock lives on the render loop, so skipping a turn only delays frames.
 void FillStream(pa_stream* stream) {
   if (pulse.failed) return;
+  if (pulse.held) {
+    ArmRetry();
+    return;
+  }
   const Clock::time_point start = Clock::now();
   std::unique_lock lock(EngineMutex(), std::try_to_lock);
   if (!lock.owns_lock()) {
@@ -182,9 +187,12 @@ bool WaitFor(Done done) {
 
 }  // namespace
 
-int OpenPulseOutput(int rate, int latency_ms, void (*on_failure)()) {
+namespace {
+
+int OpenStream(int rate, int latency_ms, void (*on_failure)(), bool held) {
   if (pulse.loop) return 0;
   pulse = PulseState{};
+  pulse.held = held;
   pulse.rate = rate;
   pulse.latency_ms = latency_ms;
   reported_latency = 0;
@@ -253,6 +261,29 @@ int OpenPulseOutput(int rate, int latency_ms, void (*on_failure)()) {
   }
   ResetOutputStatus("pulse", device_name, rate, block, latency_ms);
   return 1;
+}
+
+}  // namespace
+
+int OpenPulseOutput(int rate, int latency_ms, void (*on_failure)()) {
+  return OpenStream(rate, latency_ms, on_failure, false);
+}
+
+int OpenHeldPulseOutput(int rate, int latency_ms) {
+  return OpenStream(rate, latency_ms, nullptr, true);
+}
+
+bool HandOnPulseOutput(void (*on_failure)()) {
+  if (!pulse.loop) return false;
+  pa_threaded_mainloop_lock(pulse.loop);
+  const bool alive = !pulse.failed;
+  if (alive) {
+    pulse.on_failure = on_failure;
+    pulse.held = false;
+    ArmRetry();  // the server's requests met while held are answered now
+  }
+  pa_threaded_mainloop_unlock(pulse.loop);
+  return alive;
 }
 
 void ClosePulseOutput() {

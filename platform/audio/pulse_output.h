@@ -19,6 +19,14 @@
 int OpenPulseOutput(int rate, int latency_ms, void (*on_failure)());
 void ClosePulseOutput();
 
+// For taking over from another output that still renders: opens as OpenPulseOutput does, but
+// the stream renders nothing (and has no failure handler) until HandOnPulseOutput. Then the
+// handler is set and rendering starts in the same step, under the main loop's lock; false
+// when the server went away before that (the handler is then not called: the caller falls
+// back itself).
+int OpenHeldPulseOutput(int rate, int latency_ms);
+bool HandOnPulseOutput(void (*on_failure)());
+
 // What the server reports the stream holds, in frames (0 before its first report).
 int64_t PulseReportedLatencyFrames();
 // The kernel's id of the audio thread (0 when none runs).

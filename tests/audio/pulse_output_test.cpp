@@ -252,6 +252,55 @@ TEST_P(PulseServerEnd, HandsOverToTheNullOutputAtRealTimePace) {
   EXPECT_LT(pace, RATE * 1.25);
 }
 
+// The server comes back (a restart, a new address in PULSE_SERVER as a session's server
+// restarted elsewhere): until it answers a reconnect leaves the null output running; once it
+// answers, its stream takes over without a pause of the render loop, and a second loss is
+// handed over again.
+TEST_P(PulseServerEnd, PlaysThroughTheServerAgainOnceItAnswers) {
+  Open();
+  PlayTone();
+  std::this_thread::sleep_for(milliseconds(300));
+  const int64_t frames0 = RenderedFrames();
+  const Clock::time_point t0 = Clock::now();
+  if (GetParam() == ServerEnd::STOPPED)
+    server_.Stop();
+  else
+    server_.Kill();
+  ASSERT_TRUE(WaitUntil([] { return RunningAudioOutput() == AudioOutputKind::NULL_OUTPUT; },
+                        milliseconds(5000)));
+  EXPECT_EQ(AudioDeviceLost(), 1);
+  EXPECT_EQ(ReconnectLostAudioDevice(), 0) << "no server answers yet";
+  EXPECT_EQ(RunningAudioOutput(), AudioOutputKind::NULL_OUTPUT);
+  EXPECT_EQ(NullOutputRunning(), 1);
+
+  server_.Stop();
+  const std::string problem = server_.Start();
+  ASSERT_EQ(problem, "");
+  setenv("PULSE_SERVER", server_.ServerAddress().c_str(), 1);
+  ASSERT_TRUE(WaitUntil([] { return ReconnectLostAudioDevice() == 1; }, milliseconds(5000)));
+  EXPECT_EQ(RunningAudioOutput(), AudioOutputKind::DEVICE);
+  EXPECT_STREQ(AudioOutputApiName(), "pulse");
+  EXPECT_STREQ(CurrentOutputStatus().api, "pulse");
+  EXPECT_EQ(NullOutputRunning(), 0);
+  EXPECT_EQ(AudioDeviceLost(), 0);
+  EXPECT_EQ(ReconnectLostAudioDevice(), 0) << "nothing to do while the device plays";
+  EXPECT_TRUE(WaitUntil([] { return CurrentOutputStatus().callbacks > 3; }, milliseconds(2000)))
+      << "the new server asks for sound";
+
+  std::this_thread::sleep_for(milliseconds(1000));
+  // From before the loss to now the render loop kept real time: neither the loss nor the
+  // reconnect paused it or let it race.
+  const double pace =
+      double(RenderedFrames() - frames0) / std::chrono::duration<double>(Clock::now() - t0).count();
+  EXPECT_GT(pace, RATE * 0.8);
+  EXPECT_LT(pace, RATE * 1.25);
+
+  server_.Kill();
+  EXPECT_TRUE(WaitUntil([] { return RunningAudioOutput() == AudioOutputKind::NULL_OUTPUT; },
+                        milliseconds(5000)))
+      << "the reconnected stream hands over again";
+}
+
 INSTANTIATE_TEST_SUITE_P(Ends, PulseServerEnd,
                          testing::Values(ServerEnd::STOPPED, ServerEnd::KILLED),
                          [](const testing::TestParamInfo<ServerEnd>& info) {
