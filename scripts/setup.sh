@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic
   qt6-translations-l10n
+  python3-mido  # the tests read the exported MIDI files with an independent reader
   "$@"
 )
 
