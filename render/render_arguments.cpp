@@ -95,7 +95,10 @@ const char* RenderUsage() {
          "  --solo LIST the only tracks that sound, muted or not\n"
          "  --quiet     no progress line\n"
          "  --help      this text\n"
-         "An existing OUT.wav is replaced only when the new file is complete.\n";
+         "OUT.mid (or .midi, in any case) writes the notes as a standard MIDI file instead:\n"
+         "the same steps and passes, a track per track that plays notes (--rate does not\n"
+         "apply).\n"
+         "An existing output file is replaced only when the new file is complete.\n";
 }
 
 bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& out,

@@ -1,5 +1,5 @@
 #pragma once
-// The command line of murvane-render: SONG.mrv OUT.wav [--loops N] [--rate HZ]
+// The command line of murvane-render: SONG.mrv OUT.wav (or OUT.mid) [--loops N] [--rate HZ]
 // [--mute LIST] [--solo LIST] [--quiet] [--help]. A LIST is track numbers 0-15 separated by
 // commas; given more than once, the lists add up. Options may come before, between or after the two
 // files; "--" ends the options, so that a file name may begin with "-".

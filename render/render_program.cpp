@@ -11,6 +11,7 @@
 
 #include "player/song_export.h"
 #include "player/wav_file.h"
+#include "render/midi_output.h"
 #include "render/progress_line.h"
 #include "render/render_arguments.h"
 #include "render/song_loading.h"
@@ -150,8 +151,9 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   if (SameFile(args.song_path, args.output_path))
     return BadArguments(err, "the output " + Quoted(args.output_path) + " is the song file itself");
 
-  // Without the wave table the melody tracks would be silent.
-  if (!LoadWaveTable()) {
+  const bool midi = IsMidiFileName(args.output_path);
+  // Without the wave table the melody tracks would be silent; a MIDI file holds no sound.
+  if (!midi && !LoadWaveTable()) {
     Fail(err, "no wave table, so nothing was rendered");
     return 1;
   }
@@ -162,6 +164,13 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   }
 
   const CancelOnSignals cancel_on_signals;
+  if (midi) {
+    const MidiExportResult result =
+        ExportSongToMidi(the_song, args.output_path, MidiOptionsOf(args));
+    if (result == MidiExportResult::OK) return 0;
+    Fail(err, MidiExportFailure(result, args.output_path, OutputProblem(args.output_path)));
+    return 1;
+  }
   ProgressLine progress(
       err, args.rate, console.clock,
       console.err_is_terminal ? ProgressStyle::IN_PLACE : ProgressStyle::PLAIN_LINES);
