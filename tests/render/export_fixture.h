@@ -71,6 +71,17 @@ inline std::vector<uint8_t> ReadAll(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The text of a file that should be small, or a note of its size when it is not: a check on a
+// file an export wrongly filled then prints a line, not hundreds of megabytes.
+inline std::string SmallFileText(const fs::path& p, uintmax_t limit = 4096) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(p, ec);
+  if (ec) return "<no file " + p.string() + ">";
+  if (size > limit) return "<" + std::to_string(size) + " bytes>";
+  const std::vector<uint8_t> bytes = ReadAll(p);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 inline void WriteSongFile(const Song& song, const fs::path& p) {
   WriteBytes(p, EncodeSongFile(song));
 }
