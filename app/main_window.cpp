@@ -39,9 +39,11 @@ std::thread::id gui_thread;
 // The menu commands the shell carries out itself; every other one opens its screen's dialog
 // (app/screens.cpp).
 const ShellCommand SHELL_COMMANDS[] = {
-    {CMD_NEW, CommandNew},         {CMD_OPEN, CommandOpen}, {CMD_SAVE, CommandSave},
-    {CMD_SAVE_AS, CommandSaveAs},  {CMD_EXIT, CommandExit}, {CMD_EXPORT_WAV, CommandExportWav},
-    {CMD_RESTORE, CommandRestore}, {CMD_UNDO, CommandUndo}, {CMD_REDO, CommandRedo},
+    {CMD_NEW, CommandNew},         {CMD_OPEN, CommandOpen},
+    {CMD_SAVE, CommandSave},       {CMD_SAVE_AS, CommandSaveAs},
+    {CMD_EXIT, CommandExit},       {CMD_EXPORT_WAV, CommandExportWav},
+    {CMD_RESTORE, CommandRestore}, {CMD_UNDO, CommandUndo},
+    {CMD_REDO, CommandRedo},       {CMD_EXPORT_MIDI, CommandExportMidi},
 };
 
 FrameEvents MainWindowEvents() {

@@ -22,6 +22,8 @@ const Screen SCREENS[] = {
     {NO_COMMAND, &TRACK, TrackPanelProc, &track_panel},
     // Opened by "WAV書き出し..." once the file is chosen (app/export_command.cpp).
     {NO_COMMAND, &DLGEXPORT, ExportDialogProc, nullptr},
+    // Opened by "MIDI書き出し..." once the file is chosen (app/midi_export_command.cpp).
+    {NO_COMMAND, &DLGMIDIEXPORT, MidiExportDialogProc, nullptr},
     // Opened by "復元..." when there are kept copies (app/recovery.cpp).
     {NO_COMMAND, &DLGRESTORE, RecoveryDialogProc, nullptr},
 };

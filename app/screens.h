@@ -25,6 +25,8 @@ int MemoDialogProc(WindowHandle dialog, int event, int id, int code);
 int SoundStatusDialogProc(WindowHandle dialog, int event, int id, int code);
 // The loop passes of a WAV export: ends with the passes (1..99), or 0 when cancelled.
 int ExportDialogProc(WindowHandle dialog, int event, int id, int code);
+// The same for a MIDI export, noting whether "ミュートを反映" was set.
+int MidiExportDialogProc(WindowHandle dialog, int event, int id, int code);
 // The kept copies: ends with the chosen one's number in the list (from 1), or 0.
 int RecoveryDialogProc(WindowHandle dialog, int event, int id, int code);
 

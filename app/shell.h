@@ -86,6 +86,8 @@ void CommandSaveAs();
 void CommandExit();
 // "WAV書き出し...": the song into a WAV file (app/export_command.cpp).
 void CommandExportWav();
+// "MIDI書き出し...": the song's notes into a MIDI file (app/midi_export_command.cpp).
+void CommandExportMidi();
 
 // A menu command the shell carries out itself.
 struct ShellCommand {

@@ -296,6 +296,14 @@ constexpr ControlTemplate EXPORT_CONTROLS[] = {
     {CHECK, EXPORT_MUTES_ID, "ミュートを反映", 4, 21, 88, 12, 0},
 };
 
+constexpr ControlTemplate MIDI_EXPORT_CONTROLS[] = {
+    {EDIT, EXPORT_PASSES_ID, "", 68, 6, 20, 12, NUM_RIGHT},
+    {DEFAULT_BUTTON, ID_OK, "Ok!", 8, 36, 36, 14, 0},
+    {BUTTON, ID_CANCEL, "No!", 52, 36, 36, 14, 0},
+    {TEXT, NO_ID, "ループ回数（1～99）", 4, 8, 62, 8, 0},
+    {CHECK, EXPORT_MUTES_ID, "ミュートを反映", 4, 21, 88, 12, 0},
+};
+
 constexpr ControlTemplate RESTORE_CONTROLS[] = {
     {LIST, RESTORE_LIST_ID, "", 4, 4, 212, 101, CHOOSER},
     {DEFAULT_BUTTON, ID_OK, "Ok!", 120, 109, 44, 14, 0},
@@ -328,15 +336,18 @@ const DialogTemplate TRACK = {"TRACK", "編集トラック", 235,  238, 159,
                               31,      PANEL,          FONT, 9,   TRACK_CONTROLS};
 const DialogTemplate DLGEXPORT = {"DLGEXPORT", "WAV書き出し", 0,    0, 96,
                                   56,          MODAL_CENTRED, FONT, 9, EXPORT_CONTROLS};
+const DialogTemplate DLGMIDIEXPORT = {
+    "DLGMIDIEXPORT", "MIDI書き出し", 0, 0, 96, 56, MODAL_CENTRED, FONT, 9, MIDI_EXPORT_CONTROLS};
 const DialogTemplate DLGRESTORE = {"DLGRESTORE", "復元",        0,    0, 220,
                                    127,          MODAL_CENTRED, FONT, 9, RESTORE_CONTROLS};
 const DialogTemplate DLGSOUND = {"DLGSOUND", "音声の状態",  0,    0, 188,
                                  126,        MODAL_CENTRED, FONT, 9, SOUND_CONTROLS};
 
 std::span<const DialogTemplate* const> AllDialogTemplates() {
-  static const DialogTemplate* const all[] = {
-      &DLGSETTING, &DLGWAVE, &DLGCOPY, &DLGPAN, &DLGTRANS,  &DLGVOLUME,  &DLGDELETE,
-      &DLGUSED,    &DLGMEMO, &PLAYER,  &TRACK,  &DLGEXPORT, &DLGRESTORE, &DLGSOUND};
+  static const DialogTemplate* const all[] = {&DLGSETTING,    &DLGWAVE,    &DLGCOPY,   &DLGPAN,
+                                              &DLGTRANS,      &DLGVOLUME,  &DLGDELETE, &DLGUSED,
+                                              &DLGMEMO,       &PLAYER,     &TRACK,     &DLGEXPORT,
+                                              &DLGMIDIEXPORT, &DLGRESTORE, &DLGSOUND};
   return all;
 }
 

@@ -10,6 +10,7 @@ constexpr MenuItemTemplate FILE_ITEMS[] = {
     {CMD_SAVE, "上書き保存"},
     {CMD_SAVE_AS, "別名で保存"},
     {CMD_EXPORT_WAV, "WAV書き出し..."},
+    {CMD_EXPORT_MIDI, "MIDI書き出し..."},
     {CMD_RESTORE, "復元..."},
     {0, nullptr},
     {CMD_EXIT, "終了"},

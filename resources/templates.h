@@ -109,6 +109,10 @@ enum ExportControlId : int {
   EXPORT_MUTES_ID = 1005,
 };
 
+// The loop passes of a MIDI export, and whether mute and solo apply: the controls of
+// DLGEXPORT, so that one procedure serves both.
+extern const DialogTemplate DLGMIDIEXPORT;
+
 // The kept copies of songs ("復元"), newest first.
 extern const DialogTemplate DLGRESTORE;
 enum RestoreControlId : int {
@@ -154,3 +158,4 @@ constexpr int CMD_RESTORE = 40020;
 constexpr int CMD_UNDO = 40021;
 constexpr int CMD_REDO = 40022;
 constexpr int CMD_SOUND_STATUS = 40023;
+constexpr int CMD_EXPORT_MIDI = 40024;

@@ -308,6 +308,7 @@ TEST(Templates, EveryDialogMatchesItsTable) {
       {&DLGUSED, DLGUSED_ROWS, "使用音譜数", 175, 139},
       {&DLGMEMO, DLGMEMO_ROWS, "メモ", 87, 63},
       {&DLGEXPORT, DLGEXPORT_ROWS, "WAV書き出し", 96, 56},
+      {&DLGMIDIEXPORT, DLGEXPORT_ROWS, "MIDI書き出し", 96, 56},
       {&DLGRESTORE, DLGRESTORE_ROWS, "復元", 220, 127},
       {&DLGSOUND, DLGSOUND_ROWS, "音声の状態", 188, 126},
   };
@@ -376,6 +377,7 @@ TEST(Templates, TheMenuHasItsFivePositionsAndIds) {
         {40016, "上書き保存"},
         {40006, "別名で保存"},
         {40019, "WAV書き出し..."},
+        {40024, "MIDI書き出し..."},
         {40020, "復元..."},
         {0, nullptr},
         {40008, "終了"}}},
