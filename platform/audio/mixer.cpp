@@ -9,43 +9,18 @@
 #include <new>
 
 #include "platform/audio/engine.h"
-
-// One sample and the step to the next, scaled for a 24-bit fraction, so that interpolating
-// takes one read and one multiply-add.
-struct SamplePoint {
-  float value;
-  float slope;
-};
-
-constexpr float FRACTION_SCALE = 0x1p-24f;
-
-struct SoundBuffer {
-  bool in_use = false;
-  // The samples as floats in [-1, 1), each with the slope towards the next one. The last
-  // slope leads to what follows the buffer: its first sample when looping, else silence.
-  std::unique_ptr<SamplePoint[]> data;
-  uint32_t length = 0;
-  int32_t format_rate = 0;
-  int32_t frequency = 0;
-  int32_t pan = 0;
-  int32_t volume = 0;
-  bool playing = false;
-  bool looping = false;
-  uint64_t position = 0;  // 32.32 fixed point, in samples
-  uint64_t step = 0;      // 32.32 fixed point, samples per output frame
-  float gain_left = MASTER_GAIN;
-  float gain_right = MASTER_GAIN;
-  int64_t run_out_frame = -1;
-};
+#include "platform/audio/mix_dispatch.h"
+#include "platform/audio/sound_buffer.h"
 
 namespace {
 
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef int32_t Ints4 __attribute__((vector_size(16)));
-typedef uint32_t Words4 __attribute__((vector_size(16)));
 
 std::array<SoundBuffer, MAX_SOUND_BUFFERS> buffers;
 bool mixer_open = false;
+uint64_t next_serial = 1;
+BufferMixer buffer_mixer = nullptr;           // a test's or benchmark's, in place of MixBuffer
 std::atomic<int> mix_rate{DEFAULT_MIX_RATE};  // read without the mutex by the outputs
 // Interleaved stereo accumulators of one chunk.
 float mix[2 * MIX_CHUNK_FRAMES];
@@ -70,8 +45,8 @@ void UpdateStep(SoundBuffer& b) {
 }
 
 void UpdateLastSlope(SoundBuffer& b) {
-  SamplePoint& last = b.data[b.length - 1];
-  last.slope = ((b.looping ? b.data[0].value : 0.0f) - last.value) * FRACTION_SCALE;
+  const uint32_t last = b.length - 1;
+  b.slopes[last] = ((b.looping ? b.values[0] : 0.0f) - b.values[last]) * FRACTION_SCALE;
 }
 
 void SetLooping(SoundBuffer& b, bool looping) {
@@ -84,69 +59,43 @@ void RunOut(SoundBuffer& b) {
   b.position = 0;
 }
 
+// Frames from `position` until the first one at or past `limit` (at least one while `position`
+// is below it).
+uint64_t FramesBefore(uint64_t limit, uint64_t position, uint64_t step) {
+  return (limit - position + step - 1) / step;
+}
+
 // Adds `frames` frames of one buffer into the accumulators; stops early when a single pass
-// reaches the end of the buffer. The inner loop runs a whole stretch up to the end of the
-// current pass without any check, which keeps it short.
+// reaches the end of the buffer. The kernel runs whole stretches without any check: a single
+// pass up to its end, a looping one on into the samples stored after the end (so a short loop
+// still makes long stretches) and back by whole passes after each stretch.
 void MixBuffer(SoundBuffer& b, float* mix_out, size_t frames) {
-  const SamplePoint* data = b.data.get();
+  if (buffer_mixer) {
+    buffer_mixer(b, mix_out, frames);
+    return;
+  }
+  const MixKernel kernel = ChosenMixKernel();
   const uint64_t end = static_cast<uint64_t>(b.length) << 32;
-  const uint64_t step = b.step;
-  const float gain_left = b.gain_left;
-  const float gain_right = b.gain_right;
-  const Floats4 gains = {gain_left, gain_right, gain_left, gain_right};
-  const uint32_t step_low = static_cast<uint32_t>(step);
-  uint64_t position = b.position;
+  // The first position whose sample is too far on for the kernel's reads to stay stored.
+  const uint64_t stored_end =
+      static_cast<uint64_t>(b.length + SAMPLES_STORED_AHEAD - MIX_KERNEL_READ_AHEAD + 1) << 32;
+  MixStretch stretch{b.values, b.slopes, b.position, b.step, b.gain_left, b.gain_right};
   while (frames > 0) {
-    const uint64_t until_end = (end - position + step - 1) / step;
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(frames, until_end));
-    size_t i = 0;
-    // Four frames at a time. The fractions of the four positions advance as 32-bit lanes,
-    // which wrap exactly as the low halves of the 64-bit positions do.
-    const uint32_t low = static_cast<uint32_t>(position);
-    Words4 fraction = {low, low + step_low, low + 2 * step_low, low + 3 * step_low};
-    const Words4 fraction_step = {4 * step_low, 4 * step_low, 4 * step_low, 4 * step_low};
-    for (; i + 4 <= count; i += 4) {
-      const SamplePoint q0 = data[position >> 32];
-      const SamplePoint q1 = data[(position + step) >> 32];
-      const SamplePoint q2 = data[(position + 2 * step) >> 32];
-      const SamplePoint q3 = data[(position + 3 * step) >> 32];
-      position += 4 * step;
-      const Floats4 value = {q0.value, q1.value, q2.value, q3.value};
-      const Floats4 slope = {q0.slope, q1.slope, q2.slope, q3.slope};
-      const Floats4 offset =
-          __builtin_convertvector(reinterpret_cast<Ints4>(fraction >> 8), Floats4);
-      fraction += fraction_step;
-      const Floats4 sample = value + slope * offset;
-      const Floats4 first = {sample[0], sample[0], sample[1], sample[1]};
-      const Floats4 second = {sample[2], sample[2], sample[3], sample[3]};
-      Floats4 out0, out1;
-      std::memcpy(&out0, mix_out + 2 * i, sizeof out0);
-      std::memcpy(&out1, mix_out + 2 * i + 4, sizeof out1);
-      out0 += first * gains;
-      out1 += second * gains;
-      std::memcpy(mix_out + 2 * i, &out0, sizeof out0);
-      std::memcpy(mix_out + 2 * i + 4, &out1, sizeof out1);
-    }
-    for (; i < count; i++) {
-      const SamplePoint q = data[position >> 32];
-      const float offset = static_cast<float>(static_cast<uint32_t>(position) >> 8);
-      const float sample = q.value + q.slope * offset;
-      mix_out[2 * i] += sample * gain_left;
-      mix_out[2 * i + 1] += sample * gain_right;
-      position += step;
-    }
+    const uint64_t until = FramesBefore(b.looping ? stored_end : end, stretch.position, b.step);
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(frames, until));
+    kernel(stretch, mix_out, count);
+    stretch.position += count * b.step;
     mix_out += 2 * count;
     frames -= count;
-    if (position >= end) {
+    if (stretch.position >= end) {
       if (!b.looping) {
         RunOut(b);
         return;
       }
-      position -= end;
-      if (position >= end) position %= end;
+      stretch.position %= end;
     }
   }
-  b.position = position;
+  b.position = stretch.position;
 }
 
 // Full scale, clamped, rounded to nearest, four values at a time.
@@ -176,6 +125,7 @@ void Saturate(const float* in, int16_t* out, size_t count) {
 }  // namespace
 
 int OpenMixer(int rate) {
+  ChooseMixKernel();
   std::lock_guard lock(EngineMutex());
   if (mixer_open) return 1;
   if (rate < MIN_MIX_RATE || rate > MAX_MIX_RATE) return 0;
@@ -185,11 +135,11 @@ int OpenMixer(int rate) {
 }
 
 void CloseMixer() {
-  std::array<std::unique_ptr<SamplePoint[]>, MAX_SOUND_BUFFERS> freed;
+  std::array<std::unique_ptr<float[]>, MAX_SOUND_BUFFERS> freed;
   {
     std::lock_guard lock(EngineMutex());
     for (size_t i = 0; i < buffers.size(); i++) {
-      freed[i] = std::move(buffers[i].data);
+      freed[i] = std::move(buffers[i].storage);
       buffers[i] = SoundBuffer{};
     }
     mixer_open = false;
@@ -215,8 +165,9 @@ SoundBuffer* CreateSoundBuffer(const PcmFormat& format, uint32_t length) {
   if (length == 0 || length > MAX_BUFFER_LENGTH) return nullptr;
   if (!MixerOpen()) return nullptr;
 
-  std::unique_ptr<SamplePoint[]> data(new (std::nothrow) SamplePoint[length]());
-  if (!data) return nullptr;
+  const size_t stored = static_cast<size_t>(length) + SAMPLES_STORED_AHEAD;
+  std::unique_ptr<float[]> storage(new (std::nothrow) float[2 * stored]());
+  if (!storage) return nullptr;
 
   std::lock_guard lock(EngineMutex());
   if (!mixer_open) return nullptr;
@@ -224,8 +175,11 @@ SoundBuffer* CreateSoundBuffer(const PcmFormat& format, uint32_t length) {
     if (b.in_use) continue;
     b = SoundBuffer{};
     b.in_use = true;
-    b.data = std::move(data);
+    b.values = storage.get();
+    b.slopes = storage.get() + stored;
+    b.storage = std::move(storage);
     b.length = length;
+    b.serial = next_serial++;
     b.format_rate = static_cast<int32_t>(format.samples_per_second);
     b.frequency = b.format_rate;
     UpdateStep(b);
@@ -238,21 +192,31 @@ SoundBuffer* CreateSoundBuffer(const PcmFormat& format, uint32_t length) {
 int WriteSoundBuffer(SoundBuffer* buffer, const uint8_t* samples, uint32_t count) {
   std::lock_guard lock(EngineMutex());
   if (!Valid(buffer) || !samples) return 0;
-  count = std::min(count, buffer->length);
-  SamplePoint* data = buffer->data.get();
+  const uint32_t length = buffer->length;
+  count = std::min(count, length);
+  float* values = buffer->values;
+  float* slopes = buffer->slopes;
   for (uint32_t i = 0; i < count; i++)
-    data[i].value = (static_cast<float>(samples[i]) - 128.0f) * (1.0f / 128.0f);
-  for (uint32_t i = 0; i + 1 < buffer->length; i++)
-    data[i].slope = (data[i + 1].value - data[i].value) * FRACTION_SCALE;
+    values[i] = (static_cast<float>(samples[i]) - 128.0f) * (1.0f / 128.0f);
+  for (uint32_t i = 0; i + 1 < length; i++)
+    slopes[i] = (values[i + 1] - values[i]) * FRACTION_SCALE;
+  // The repeat stored after the end, as a looping pass reads it.
+  const float loop_slope = (values[0] - values[length - 1]) * FRACTION_SCALE;
+  for (uint32_t i = length, from = 0; i < length + SAMPLES_STORED_AHEAD; i++) {
+    values[i] = values[from];
+    slopes[i] = from == length - 1 ? loop_slope : slopes[from];
+    from = from == length - 1 ? 0 : from + 1;
+  }
   UpdateLastSlope(*buffer);
+  buffer->serial = next_serial++;
   return 1;
 }
 
 void ReleaseSoundBuffer(SoundBuffer* buffer) {
-  std::unique_ptr<SamplePoint[]> freed;
+  std::unique_ptr<float[]> freed;
   std::lock_guard lock(EngineMutex());
   if (!Valid(buffer)) return;
-  freed = std::move(buffer->data);
+  freed = std::move(buffer->storage);
   *buffer = SoundBuffer{};
 }
 
@@ -326,6 +290,15 @@ SoundBufferState GetSoundBufferState(const SoundBuffer* buffer) {
   state.volume = buffer->volume;
   state.run_out_frame = buffer->run_out_frame;
   return state;
+}
+
+size_t SoundBufferSlot(const SoundBuffer& buffer) {
+  return static_cast<size_t>(&buffer - buffers.data());
+}
+
+void UseBufferMixer(BufferMixer mixer) {
+  std::lock_guard lock(EngineMutex());
+  buffer_mixer = mixer;
 }
 
 size_t PlayingSoundBufferCount() {
