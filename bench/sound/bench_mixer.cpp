@@ -1,25 +1,42 @@
 // Offline mixing speed: 16 looping voices (the eight melody tracks in several octaves and the
 // eight drums looping their samples) at 48 kHz stereo, 60 s of audio per iteration, beside a
-// plain fill of the same output buffer in the same run.
+// plain fill of the same output buffer in the same run; and the dense song of the render
+// benchmarks (every track with an event on every step) rendered through the sequencer.
+//
+// Each render runs first with the plain reference loop the mixer's kernels replaced
+// (tests/audio/reference_mixer.h, compiled the same way as the mixer), then with the kernel of
+// each instruction set the mixer can choose; `x_reference` is how many times as fast as the
+// reference's render in the same run a kernel's is. The mixer itself picks the widest set the
+// processor has (its name is in the log line "mixer picks ...").
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/audio/engine.h"
+#include "platform/audio/mix_dispatch.h"
 #include "platform/audio/mixer.h"
+#include "player/song_render.h"
+#include "song/song.h"
 #include "sound/drum_voice.h"
 #include "sound/melody_voice.h"
 #include "sound/sound_device.h"
 #include "sound/wave_table.h"
+#include "tests/audio/reference_mixer.h"
+#include "tests/player/dense_song.h"
 
 namespace {
 
 constexpr size_t SECONDS = 60;
 constexpr size_t FRAMES = 48000 * SECONDS;
 constexpr int VOICES = 16;
+constexpr int REFERENCE = -1;  // the mixer to measure: the reference, else a MixInstructionSet
 
 std::vector<int16_t>& Output() {
   static std::vector<int16_t> out(2 * FRAMES);
@@ -45,6 +62,44 @@ void StartSixteenVoices() {
   }
 }
 
+// Puts the mixer to measure in place; false (with the reason given to the benchmark) when this
+// processor lacks its instruction set.
+bool UseMixer(benchmark::State& state, int mixer) {
+  UseReferenceMixer(mixer == REFERENCE);
+  if (mixer == REFERENCE) return true;
+  const MixInstructionSet set = static_cast<MixInstructionSet>(mixer);
+  if (UseMixInstructionSet(set)) return true;
+  state.SkipWithError((std::string("this processor lacks ") + MixInstructionSetName(set)).c_str());
+  return false;
+}
+
+// Times the benchmark's iterations itself, so that each kernel's render can be put beside the
+// reference's of the same run.
+class RenderTiming {
+ public:
+  explicit RenderTiming(double* reference_seconds) : reference_seconds_(reference_seconds) {}
+  void Add(std::chrono::steady_clock::duration d) {
+    seconds_ += std::chrono::duration<double>(d).count();
+    iterations_++;
+  }
+  void Report(benchmark::State& state, int mixer) {
+    if (iterations_ == 0) return;
+    const double per_iteration = seconds_ / static_cast<double>(iterations_);
+    if (mixer == REFERENCE)
+      *reference_seconds_ = per_iteration;
+    else if (*reference_seconds_ > 0)
+      state.counters["x_reference"] = *reference_seconds_ / per_iteration;
+  }
+
+ private:
+  double* reference_seconds_;
+  double seconds_ = 0;
+  int64_t iterations_ = 0;
+};
+
+double sixteen_voices_reference_seconds = 0;
+double dense_song_reference_seconds = 0;
+
 void BM_PlainFill(benchmark::State& state) {
   std::vector<int16_t>& out = Output();
   int16_t value = 0;
@@ -58,13 +113,18 @@ void BM_PlainFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFill)->Unit(benchmark::kMillisecond);
 
-void BM_RenderSixteenVoices(benchmark::State& state) {
+void BM_RenderSixteenVoices(benchmark::State& state, int mixer) {
   StartSixteenVoices();
   if (PlayingSoundBufferCount() != VOICES) state.SkipWithError("not 16 voices sounding");
   std::vector<int16_t>& out = Output();
-  for (auto _ : state) {
-    RenderOffline(out.data(), FRAMES);
-    benchmark::DoNotOptimize(out.data());
+  RenderTiming timing(&sixteen_voices_reference_seconds);
+  if (UseMixer(state, mixer)) {
+    for (auto _ : state) {
+      const auto t0 = std::chrono::steady_clock::now();
+      RenderOffline(out.data(), FRAMES);
+      timing.Add(std::chrono::steady_clock::now() - t0);
+      benchmark::DoNotOptimize(out.data());
+    }
   }
   state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(SECONDS),
                                                      benchmark::Counter::kIsIterationInvariantRate);
@@ -72,8 +132,49 @@ void BM_RenderSixteenVoices(benchmark::State& state) {
       static_cast<double>(FRAMES) * VOICES,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["voices"] = static_cast<double>(PlayingSoundBufferCount());
+  timing.Report(state, mixer);
+  UseReferenceMixer(false);
+  UseMixInstructionSet(BestMixInstructionSet());
   SoundShutdown();
 }
-BENCHMARK(BM_RenderSixteenVoices)->Unit(benchmark::kMillisecond);
+
+// 512 steps of the render benchmarks' dense song (65.5 s of music), with its sequencer.
+void BM_RenderDenseSong(benchmark::State& state, int mixer) {
+  static std::unique_ptr<Song> song = FilledSong(4080);
+  LoadEightDrumSamples();
+  const uint64_t frames = FramesForSteps(*song, 512);
+  std::vector<int16_t> out;
+  RenderTiming timing(&dense_song_reference_seconds);
+  if (UseMixer(state, mixer)) {
+    for (auto _ : state) {
+      const auto t0 = std::chrono::steady_clock::now();
+      RenderSong(*song, 0, frames, out);
+      timing.Add(std::chrono::steady_clock::now() - t0);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(frames) / MixRate(),
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+  timing.Report(state, mixer);
+  UseReferenceMixer(false);
+  UseMixInstructionSet(BestMixInstructionSet());
+}
+
+// The reference first, then every set, for each render.
+const bool registered = [] {
+  std::printf("mixer picks %s\n", MixInstructionSetName(BestMixInstructionSet()));
+  const std::pair<const char*, void (*)(benchmark::State&, int)> renders[] = {
+      {"BM_RenderSixteenVoices", BM_RenderSixteenVoices},
+      {"BM_RenderDenseSong", BM_RenderDenseSong}};
+  for (const auto& [name, render] : renders) {
+    benchmark::RegisterBenchmark((std::string(name) + "/reference").c_str(), render, REFERENCE)
+        ->Unit(benchmark::kMillisecond);
+    for (MixInstructionSet set : MIX_INSTRUCTION_SETS)
+      benchmark::RegisterBenchmark((std::string(name) + "/" + MixInstructionSetName(set)).c_str(),
+                                   render, static_cast<int>(set))
+          ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
