@@ -25,7 +25,8 @@
 //   | | | PushPlayTick        player/play_ticks.cpp            the read-out, into the GUI's ring
 //   | | | MoveCursors         player/play_state.cpp            the loop's jump back
 //   | MixFrames               platform/audio/mixer.cpp         then mixes up to the next one
-//   |   MixBuffer             platform/audio/mixer.cpp         each playing buffer, 4 at a time
+//   |   MixBuffer             platform/audio/mixer.cpp         each playing buffer, by stretches
+//   |   | MixStretch...     platform/audio/mix_kernel_*.cpp  the chosen instruction set's loop
 //   |   Saturate              platform/audio/mixer.cpp         floats to 16-bit stereo
 //
 // RenderOffline (below) enters the same loop for tests, benchmarks and the export.
