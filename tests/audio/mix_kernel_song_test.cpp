@@ -6,6 +6,7 @@
 // are skipped with the reason.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -100,7 +101,8 @@ std::vector<int16_t> Export(const SongCase& c, const MixInstructionSet* set) {
     EXPECT_EQ(UseMixInstructionSet(*set), 1);
   else
     UseReferenceMixer(true);
-  const std::string path = std::string("mix-kernel-") + std::to_string(c.rate) + ".wav";
+  // ctest runs the sets' tests side by side in one folder: a name of this process's own.
+  const std::string path = "mix-kernel-" + std::to_string(getpid()) + ".wav";
   ExportOptions options;
   options.passes = 2;
   options.rate = c.rate;
