@@ -183,20 +183,27 @@ MidiExportResult BuildTracks(const Song& song, const MidiExportOptions& options,
   if (steps > MIDI_MAX_TICK / MIDI_TICKS_PER_STEP) return MidiExportResult::TOO_LONG;
   const uint64_t end = steps * MIDI_TICKS_PER_STEP;
 
+  // Each track that may sound, its chunk begun with its name and program.
   std::vector<MelodyTrack> melody;
   std::vector<DrumTrack> drums;
   for (int t = 0; t < TRACK_COUNT; ++t) {
     if (!(options.sounding_tracks & TrackBit(t)) || !TrackHasVoice(song, t)) continue;
     const NoteEvent* first = FirstEventAtOrAfter(song.tracks[t], 0);
+    MidiTrackChunk* chunk;
     if (t < MELODY_TRACK_COUNT) {
       melody.emplace_back();
       melody.back().track = t;
       melody.back().next = first;
+      chunk = &melody.back().chunk;
     } else {
       drums.emplace_back();
       drums.back().track = t;
       drums.back().next = first;
+      chunk = &drums.back().chunk;
     }
+    AppendTrackName(*chunk, 0, TrackName(song, t));
+    if (t < MELODY_TRACK_COUNT)
+      AppendProgramChange(*chunk, 0, t, MidiProgramOfWave(song.tracks[t].settings.wave_index));
   }
 
   int32_t pos = 0;
@@ -224,25 +231,18 @@ MidiExportResult BuildTracks(const Song& song, const MidiExportOptions& options,
   AppendTimeSignature(conductor, 0, song.beats_per_bar, 2);
   AppendEndOfTrack(conductor, end);
 
-  // Each kept track: its name and program first, then its events, then the end.
-  auto keep = [&](int track, int channel, const MidiTrackChunk& events) {
-    MidiTrackChunk chunk;
-    AppendTrackName(chunk, 0, TrackName(song, track));
-    if (channel != MIDI_DRUM_CHANNEL)
-      AppendProgramChange(chunk, 0, channel,
-                          MidiProgramOfWave(song.tracks[track].settings.wave_index));
-    chunk.bytes.insert(chunk.bytes.end(), events.bytes.begin(), events.bytes.end());
-    chunk.tick = events.tick;
-    AppendEndOfTrack(chunk, end);
-    tracks.push_back(std::move(chunk));
-  };
+  // The tracks that played a note, every note off by the end.
   for (MelodyTrack& m : melody) {
     if (m.notes == 0) continue;
     if (m.sounding_note >= 0) AppendNoteOff(m.chunk, end, m.track, m.sounding_note);
-    keep(m.track, m.track, m.chunk);
+    AppendEndOfTrack(m.chunk, end);
+    tracks.push_back(std::move(m.chunk));
   }
-  for (const DrumTrack& d : drums)
-    if (d.notes > 0) keep(d.track, MIDI_DRUM_CHANNEL, d.chunk);
+  for (DrumTrack& d : drums) {
+    if (d.notes == 0) continue;
+    AppendEndOfTrack(d.chunk, end);
+    tracks.push_back(std::move(d.chunk));
+  }
   return MidiExportResult::OK;
 }
 
@@ -267,14 +267,7 @@ MidiExportResult ExportSongToMidi(const Song& song, const std::string& path,
   const MidiExportResult built = BuildMidiTracks(song, options, tracks);
   if (built != MidiExportResult::OK) return built;
   if (ExportCancelRequested()) return MidiExportResult::CANCELLED;
-  std::vector<uint8_t> bytes;
-  try {
-    bytes = EncodeMidiFile(song.steps_per_beat * MIDI_TICKS_PER_STEP, tracks);
-  } catch (const std::bad_alloc&) {
-    return MidiExportResult::WRITE_FAILED;
-  }
-  tracks.clear();
-  switch (WriteMidiFile(path, bytes)) {
+  switch (WriteMidiFile(path, song.steps_per_beat * MIDI_TICKS_PER_STEP, tracks)) {
     case MidiWriteResult::OK:
       return MidiExportResult::OK;
     case MidiWriteResult::CANNOT_CREATE:

@@ -107,29 +107,25 @@ void AppendEndOfTrack(MidiTrackChunk& track, uint64_t tick) {
   AppendMeta(track, tick, 0x2F, {});
 }
 
-std::vector<uint8_t> EncodeMidiFile(int ticks_per_quarter, std::span<const MidiTrackChunk> tracks) {
-  size_t size = 14;
-  for (const MidiTrackChunk& t : tracks)
-    size += 8 + t.bytes.size();
-  std::vector<uint8_t> out;
-  out.reserve(size);
-  PutTag(out, "MThd");
-  Put32(out, 6);
-  Put16(out, 1);  // format 1: tracks played together
-  Put16(out, uint32_t(tracks.size()));
-  Put16(out, uint32_t(std::clamp(ticks_per_quarter, 1, MIDI_MAX_TICKS_PER_QUARTER)));
-  for (const MidiTrackChunk& t : tracks) {
-    PutTag(out, "MTrk");
-    Put32(out, uint32_t(t.bytes.size()));
-    out.insert(out.end(), t.bytes.begin(), t.bytes.end());
-  }
-  return out;
-}
-
-MidiWriteResult WriteMidiFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+MidiWriteResult WriteMidiFile(const std::string& path, int ticks_per_quarter,
+                              std::span<const MidiTrackChunk> tracks) {
+  std::vector<uint8_t> header;
+  PutTag(header, "MThd");
+  Put32(header, 6);
+  Put16(header, 1);  // format 1: tracks played together
+  Put16(header, uint32_t(tracks.size()));
+  Put16(header, uint32_t(std::clamp(ticks_per_quarter, 1, MIDI_MAX_TICKS_PER_QUARTER)));
   SafeFile file;
   if (!BeginSafeFile(file, path)) return MidiWriteResult::CANNOT_CREATE;
-  if (!WriteSafeFile(file, bytes.data(), bytes.size())) {
+  bool written = WriteSafeFile(file, header.data(), header.size());
+  for (const MidiTrackChunk& t : tracks) {
+    header.clear();
+    PutTag(header, "MTrk");
+    Put32(header, uint32_t(t.bytes.size()));
+    written = written && WriteSafeFile(file, header.data(), header.size()) &&
+              WriteSafeFile(file, t.bytes.data(), t.bytes.size());
+  }
+  if (!written) {
     AbortSafeFile(file);
     return MidiWriteResult::WRITE_FAILED;
   }

@@ -45,15 +45,13 @@ void AppendTimeSignature(MidiTrackChunk& track, uint64_t tick, int numerator,
                          int denominator_power);
 void AppendEndOfTrack(MidiTrackChunk& track, uint64_t tick);
 
-// The whole file: header chunk (format 1, the tracks' count, `ticks_per_quarter`) and one
-// track chunk each.
-std::vector<uint8_t> EncodeMidiFile(int ticks_per_quarter, std::span<const MidiTrackChunk> tracks);
-
 enum class MidiWriteResult {
   OK,
   CANNOT_CREATE,  // no file can be started there (folder, permissions)
   WRITE_FAILED,   // writing or committing failed (a full disk); nothing was left
 };
 
-// Writes `bytes` to `path` safely.
-MidiWriteResult WriteMidiFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// Writes the file to `path` safely: the header chunk (format 1, the tracks' count,
+// `ticks_per_quarter`) and one track chunk each, straight from the tracks' bytes.
+MidiWriteResult WriteMidiFile(const std::string& path, int ticks_per_quarter,
+                              std::span<const MidiTrackChunk> tracks);
