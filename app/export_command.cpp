@@ -13,6 +13,7 @@
 #include "app/shell.h"
 #include "app/shell_texts.h"
 #include "platform/audio/audio_output.h"
+#include "platform/audio/limiter.h"
 #include "platform/audio/mixer.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"
@@ -69,6 +70,7 @@ ExportResult RunExport(const std::string& path, int passes, bool with_mutes) {
       main_window, {TITLE_EXPORT, PROGRESS_LABEL, PROGRESS_CANCEL, PROGRESS_AFTER_MS});
   ExportOptions options;
   options.passes = passes;
+  options.limit = MixLimiterOn();
   if (with_mutes) options.sounding_tracks = SoundingTracks(TrackMutes());
   options.progress = [progress](uint64_t done, uint64_t total) {
     SetProgress(progress, done, total);

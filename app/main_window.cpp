@@ -44,6 +44,7 @@ const ShellCommand SHELL_COMMANDS[] = {
     {CMD_EXIT, CommandExit},       {CMD_EXPORT_WAV, CommandExportWav},
     {CMD_RESTORE, CommandRestore}, {CMD_UNDO, CommandUndo},
     {CMD_REDO, CommandRedo},       {CMD_EXPORT_MIDI, CommandExportMidi},
+    {CMD_LIMITER, CommandLimiter},
 };
 
 FrameEvents MainWindowEvents() {
@@ -130,6 +131,7 @@ int StartMurvane() {
 
   CreateViewSurfaces();
   StartSound();
+  StartSessionLimiter();
   ScrollInit();
   CreatePanels();
   ConnectPlayerReadout();

@@ -88,6 +88,10 @@ void CommandExit();
 void CommandExportWav();
 // "MIDI書き出し...": the song's notes into a MIDI file (app/midi_export_command.cpp).
 void CommandExportMidi();
+// "リミッター": the limiter on the mix, off or on again for the session, shown by its check
+// mark (app/limiter_command.cpp). Each session starts with it on.
+void CommandLimiter();
+void StartSessionLimiter();
 
 // A menu command the shell carries out itself.
 struct ShellCommand {

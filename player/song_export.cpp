@@ -6,6 +6,7 @@
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
+#include "platform/audio/limiter.h"
 #include "player/background_wav.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"
@@ -52,10 +53,11 @@ bool RestartSound(const Song& song, int rate) {
   return true;
 }
 
-// Renders up to `frames` frames into the file in pieces. `more` is asked before each piece
-// and may end the render early (true then); false when a write failed.
+// Renders up to `frames` frames into the file in pieces, leaving out the first `late` ones
+// rendered (counted down), which the limiter's delay put before the mix. `more` is asked
+// before each piece and may end the render early (true then); false when a write failed.
 template <typename More>
-bool RenderIntoWav(BackgroundWav& wav, uint64_t frames, More more) {
+bool RenderIntoWav(BackgroundWav& wav, uint64_t frames, uint64_t& late, More more) {
   int16_t piece[PIECE_FRAMES * 2];
   for (uint64_t done = 0, pieces = 0; done < frames; ++pieces) {
     if (!more(done, pieces)) break;
@@ -63,7 +65,9 @@ bool RenderIntoWav(BackgroundWav& wav, uint64_t frames, More more) {
     RenderOffline(piece, n);
     // The read-out of the steps just played is nobody's business: keep the ring empty.
     DiscardPlayTicks(play_ticks);
-    if (!wav.Append(piece, n)) return false;
+    const size_t early = size_t(std::min<uint64_t>(late, n));
+    late -= early;
+    if (n > early && !wav.Append(piece + 2 * early, n - early)) return false;
     done += n;
   }
   return true;
@@ -120,14 +124,19 @@ ExportResult ExportSongToWav(const Song& song, const std::string& path,
   if (!BeginWav(wav, path, options.rate)) return ExportResult::CANNOT_CREATE;
   // No live play runs, so nobody else reads the mask while the export holds it.
   SetSoundingTrackMask(options.sounding_tracks);
+  const bool session_limit = MixLimiterOn();
+  SetMixLimiter(options.limit);
+  const uint64_t delay = uint64_t(MixLimiterDelayFrames());
+  uint64_t late = delay;
   if (!StartOfflinePlay(song, 0)) {
     RestoreSessionTrackMask();
+    SetMixLimiter(session_limit);
     AbortWav(wav);
     return ExportResult::SOUND_BUSY;
   }
   bool cancelled = false;
   BackgroundWav writer(wav);
-  bool written = RenderIntoWav(writer, stepped, [&](uint64_t done, uint64_t pieces) {
+  bool written = RenderIntoWav(writer, stepped, late, [&](uint64_t done, uint64_t pieces) {
     if (ExportCancelRequested() ||
         (options.progress && pieces % PIECES_PER_PROGRESS == 0 && !options.progress(done, stepped)))
       cancelled = true;
@@ -137,9 +146,13 @@ ExportResult ExportSongToWav(const Song& song, const std::string& path,
   EndOfflinePlay();
   RestoreSessionTrackMask();
   if (written && !cancelled) {
-    written = RenderIntoWav(writer, ring_out_max,
+    written = RenderIntoWav(writer, ring_out_max, late,
                             [](uint64_t, uint64_t) { return PlayingSoundBufferCount() > 0; });
+    // What the limiter still holds comes out after as many frames more.
+    if (written)
+      written = RenderIntoWav(writer, delay, late, [](uint64_t, uint64_t) { return true; });
   }
+  SetMixLimiter(session_limit);
   written = writer.Flush() && written;
   if (cancelled || !written) {
     AbortWav(wav);

@@ -44,6 +44,11 @@ struct ExportOptions {
   // events do not lengthen a song without a loop. The session's mute and solo are not
   // touched: the export sets this mask for its own play and puts the session's back.
   TrackMask sounding_tracks = ALL_TRACKS;
+  // The mix goes through the limiter (platform/audio/limiter.h) instead of clipping at full
+  // scale. Either way frame n of the file is frame n of the mix: the limiter's delay is
+  // rendered on at the end and dropped at the start. The mixer's own setting is put back
+  // after the export.
+  bool limit = true;
   // Called between pieces of the render with the frames done and the frames of the stepped
   // part (the ring-out is not counted in either); returning false cancels the export.
   std::function<bool(uint64_t done, uint64_t total)> progress;

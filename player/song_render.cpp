@@ -6,6 +6,7 @@
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
+#include "platform/audio/limiter.h"
 #include "player/play_state.h"
 #include "player/play_timer.h"
 #include "player/wav_file.h"
@@ -25,6 +26,8 @@ int StartOfflinePlay(const Song& song, int32_t from_step) {
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
   if (StepClockRunning()) return 0;
   ReleaseMelodyVoices();
+  // What the limiter held from before would come out first, and its gain would carry over.
+  ResetMixLimiter();
   SeekPlayPosition(song, from_step);
   PlayStep(song);
   StartPlayTimer(song, song.wait_ms);
@@ -39,14 +42,19 @@ void EndOfflinePlay() {
 
 namespace {
 
-// Renders `frames` frames, handing each piece to `sink`; stops early if the sink fails.
+// Renders `frames` frames of the mix, handing each piece to `sink`; stops early if the sink
+// fails. The frames the limiter's delay puts before the mix are rendered too and left out.
 template <typename Sink>
 int RenderPieces(uint64_t frames, Sink sink) {
   int16_t piece[RENDER_CHUNK_FRAMES * 2];
+  uint64_t late = uint64_t(MixLimiterDelayFrames());
+  frames += late;
   for (uint64_t done = 0; done < frames;) {
     const size_t n = size_t(std::min(RENDER_CHUNK_FRAMES, frames - done));
     RenderOffline(piece, n);
-    if (!sink(piece, n)) return 0;
+    const size_t early = size_t(std::min<uint64_t>(late, n));
+    late -= early;
+    if (n > early && !sink(piece + 2 * early, n - early)) return 0;
     done += n;
   }
   return 1;

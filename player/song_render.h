@@ -8,6 +8,9 @@
 // output is open (an output thread would take frames from the same mixer): the caller closes
 // the output first and reopens it afterwards. It seeks, plays, and leaves the engine as a stop
 // does: clock stopped, melody voices released.
+//
+// With the mixer's limiter on, frame n of a render is still frame n of the mix: the render
+// goes on for the limiter's delay (playing) and leaves out as many frames at its start.
 
 #include <cstddef>
 #include <cstdint>

@@ -84,7 +84,7 @@ const NumberOption NUMBER_OPTIONS[] = {
 
 const char* RenderUsage() {
   return "Usage: murvane-render SONG.mrv OUT.wav [--loops N] [--rate HZ] [--mute LIST]\n"
-         "                     [--solo LIST] [--quiet]\n"
+         "                     [--solo LIST] [--no-limit] [--quiet]\n"
          "Renders a Murvane song into a 16-bit stereo WAV file as Play from the first measure\n"
          "sounds it: to the loop end, then the loop range again until N passes are played,\n"
          "then the last notes ring out. A song without a loop range plays to its last note.\n"
@@ -93,6 +93,8 @@ const char* RenderUsage() {
          "  --mute LIST tracks left silent: numbers 0 to 15 separated by commas (0-7 melody,\n"
          "              8-15 drums)\n"
          "  --solo LIST the only tracks that sound, muted or not\n"
+         "  --no-limit  no limiter: loud passages clip at full scale instead of being held\n"
+         "              under -0.3 dBFS\n"
          "  --quiet     no progress line\n"
          "  --help      this text\n"
          "OUT.mid (or .midi, in any case) writes the notes as a standard MIDI file instead:\n"
@@ -120,6 +122,10 @@ bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& ou
       }
       if (arg == "--quiet" || arg == "-q") {
         out.quiet = true;
+        continue;
+      }
+      if (arg == "--no-limit") {
+        out.limit = false;
         continue;
       }
       const NumberOption* option = nullptr;

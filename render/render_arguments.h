@@ -1,8 +1,8 @@
 #pragma once
 // The command line of murvane-render: SONG.mrv OUT.wav (or OUT.mid) [--loops N] [--rate HZ]
-// [--mute LIST] [--solo LIST] [--quiet] [--help]. A LIST is track numbers 0-15 separated by
-// commas; given more than once, the lists add up. Options may come before, between or after the two
-// files; "--" ends the options, so that a file name may begin with "-".
+// [--mute LIST] [--solo LIST] [--no-limit] [--quiet] [--help]. A LIST is track numbers 0-15
+// separated by commas; given more than once, the lists add up. Options may come before, between or
+// after the two files; "--" ends the options, so that a file name may begin with "-".
 
 #include <string>
 
@@ -15,6 +15,7 @@ struct RenderArguments {
   int passes = 1;
   int rate = DEFAULT_MIX_RATE;
   TrackMuteState mutes;  // SoundingTracks(mutes) is what the file holds
+  bool limit = true;     // the limiter on the mix; --no-limit clips at full scale instead
   bool quiet = false;
   bool help = false;
 };

@@ -178,6 +178,7 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   options.passes = args.passes;
   options.rate = args.rate;
   options.sounding_tracks = SoundingTracks(args.mutes);
+  options.limit = args.limit;
   options.progress = [&](uint64_t done, uint64_t total) {
     if (!args.quiet) progress.Update(done, total);
     return true;

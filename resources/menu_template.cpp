@@ -18,6 +18,7 @@ constexpr MenuItemTemplate FILE_ITEMS[] = {
 constexpr MenuItemTemplate SETTINGS_ITEMS[] = {
     {CMD_SONG_SETTINGS, "曲設定"},
     {CMD_WAVE_SELECTION, "波形選択"},
+    {CMD_LIMITER, "リミッター", nullptr, true},
 };
 constexpr MenuItemTemplate RANGE_ITEMS[] = {
     {CMD_RANGE_COPY, "コピー"},       {CMD_RANGE_PAN, "パンポット"},

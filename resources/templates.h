@@ -159,3 +159,4 @@ constexpr int CMD_UNDO = 40021;
 constexpr int CMD_REDO = 40022;
 constexpr int CMD_SOUND_STATUS = 40023;
 constexpr int CMD_EXPORT_MIDI = 40024;
+constexpr int CMD_LIMITER = 40025;

@@ -16,6 +16,7 @@
 
 #include "platform/audio/engine.h"
 #include "platform/audio/latency_step_up.h"
+#include "platform/audio/limiter.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/output_status.h"
 #include "platform/audio/pulse_output.h"
@@ -387,5 +388,7 @@ int DefaultAudioLatencyMs() {
 }
 
 int64_t AudioOutputHeardFrame() {
-  return std::max<int64_t>(0, RenderedFrames() - AudioOutputLatencyFrames());
+  // The limiter hands the mix to the output late by its delay.
+  return std::max<int64_t>(0,
+                           RenderedFrames() - AudioOutputLatencyFrames() - MixLimiterDelayFrames());
 }

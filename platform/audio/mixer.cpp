@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/audio/engine.h"
+#include "platform/audio/limiter.h"
 #include "platform/audio/mix_dispatch.h"
 #include "platform/audio/sound_buffer.h"
 
@@ -131,6 +132,7 @@ int OpenMixer(int rate) {
   if (rate < MIN_MIX_RATE || rate > MAX_MIX_RATE) return 0;
   mix_rate = rate;
   mixer_open = true;
+  ResetMixLimiter();
   return 1;
 }
 
@@ -327,5 +329,6 @@ void MixFrames(int16_t* interleaved_stereo, size_t frames, int64_t first_frame) 
       MixBuffer(b, mix + 2 * done, frames - done);
     }
   }
+  LimitMixChunk(mix, frames);
   Saturate(mix, interleaved_stereo, 2 * frames);
 }

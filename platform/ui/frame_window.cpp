@@ -208,11 +208,13 @@ class FrameWindow : public QMainWindow {
       QMenu* popup = bar->addMenu(text);
       positions.push_back(popup->menuAction());
       for (const MenuItemTemplate& item : pos.items) {
-        if (!item.text)
+        if (!item.text) {
           popup->addSeparator();
-        else
-          AddShortcuts(CommandAction(popup->addAction(QString::fromUtf8(item.text)), item.id),
-                       item.id, item.shortcuts);
+          continue;
+        }
+        QAction* a = CommandAction(popup->addAction(QString::fromUtf8(item.text)), item.id);
+        a->setCheckable(item.checkable);
+        AddShortcuts(a, item.id, item.shortcuts);
       }
     }
   }
@@ -372,6 +374,23 @@ void EnableMenuCommand(WindowHandle frame, int id, bool enable) {
   for (QAction* a : f->commands) {
     if (a->data().toInt() == id) a->setEnabled(enable);
   }
+}
+
+void CheckMenuCommand(WindowHandle frame, int id, bool checked) {
+  FrameWindow* f = AsFrame(frame);
+  if (!f) return;
+  for (QAction* a : f->commands) {
+    if (a->data().toInt() == id) a->setChecked(checked);
+  }
+}
+
+bool IsMenuCommandChecked(WindowHandle frame, int id) {
+  FrameWindow* f = AsFrame(frame);
+  if (!f) return false;
+  for (QAction* a : f->commands) {
+    if (a->data().toInt() == id) return a->isChecked();
+  }
+  return false;
 }
 
 bool IsMenuCommandEnabled(WindowHandle frame, int id) {

@@ -64,6 +64,9 @@ int TriggerMenuCommand(WindowHandle frame, int id);
 // Enables or disables (greys) the menu item with that id; its shortcut keys follow it.
 void EnableMenuCommand(WindowHandle frame, int id, bool enable);
 bool IsMenuCommandEnabled(WindowHandle frame, int id);
+// Sets or clears the check mark of a checkable menu item (MenuItemTemplate::checkable).
+void CheckMenuCommand(WindowHandle frame, int id, bool checked);
+bool IsMenuCommandChecked(WindowHandle frame, int id);
 // Calls `tick` every `interval_ms` on the GUI thread for as long as `owner` exists.
 void StartRepeatingTimer(WindowHandle owner, int interval_ms, std::function<void()> tick);
 // Ends the running event loop with `code`, if one runs.

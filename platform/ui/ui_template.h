@@ -78,6 +78,8 @@ struct MenuItemTemplate {
   // The keys that trigger it from the window, in the portable text of key sequences
   // ("Ctrl+Z"), separated by "|"; the first is shown beside the text. nullptr: none.
   const char* shortcuts = nullptr;
+  // Shows a check mark, which the program sets (CheckMenuCommand).
+  bool checkable = false;
 };
 
 // A top-level position: a pop-up with items, or (no items) a command of its own.

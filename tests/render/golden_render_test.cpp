@@ -1,8 +1,8 @@
-// The export's sound, pinned: one dense song exported at two rates, kept as the length and a
-// checksum of the WAV file's bytes (16-bit samples, so no floating-point rounding of the
-// build mode can reach it). Any change to the sound — the mixer, the voices, the wave table,
-// the drum samples, the sequencer, the export — changes these, so it is a decision, not an
-// accident.
+// The export's sound, pinned: one dense song exported at two rates, clipped at full scale as
+// the mixer alone leaves it and through the limiter, kept as the length and a checksum of the WAV
+// file's bytes (16-bit samples, so no floating-point rounding of the build mode can reach it). Any
+// change to the sound — the mixer, the voices, the wave table, the drum samples, the sequencer, the
+// export — changes these, so it is a decision, not an accident.
 //
 // When this test fails:
 //   - If you did not mean to change the sound, you have a regression: find it.
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/dense_song.h"
+#include "platform/audio/limiter.h"
 #include "player/song_export.h"
 #include "player/song_render.h"
 #include "song/song.h"
@@ -33,13 +34,16 @@ using namespace export_test;
 
 struct GoldenRender {
   int rate;
+  bool limit;  // through the limiter (the song is loud enough to reach its ceiling)
   uint64_t frames;
   uint64_t checksum;  // FNV-1a, 64 bits, of the whole file
 };
 
 constexpr GoldenRender GOLDEN_RENDERS[] = {
-    {48000, 467456, 0xf31ac9f6bdadfe97ull},
-    {44100, 429520, 0x81a6342982fa97f9ull},
+    {48000, false, 467456, 0xf31ac9f6bdadfe97ull},
+    {44100, false, 429520, 0x81a6342982fa97f9ull},
+    {48000, true, 467456, 0x5eb122f3149a917eull},
+    {44100, true, 429520, 0x8b8ea3873e4690a5ull},
 };
 
 constexpr int GOLDEN_STEPS = 96;  // with an event on every track at each of them
@@ -83,11 +87,13 @@ TEST(GoldenRender, TheDenseSongExportsToThePinnedBytes) {
   MakeGoldenSong(song);
   // Kept where the test runs (its build folder), for listening when the sound changed.
   for (const GoldenRender& golden : GOLDEN_RENDERS) {
-    SCOPED_TRACE(golden.rate);
-    const std::string path = "golden-" + std::to_string(golden.rate) + ".wav";
+    SCOPED_TRACE(std::to_string(golden.rate) + (golden.limit ? " limited" : " clipped"));
+    const std::string path =
+        "golden-" + std::to_string(golden.rate) + (golden.limit ? "-limited" : "") + ".wav";
     ExportOptions options;
     options.passes = GOLDEN_PASSES;
     options.rate = golden.rate;
+    options.limit = golden.limit;
     uint64_t frames = 0;
     ASSERT_EQ(ExportSongToWav(song, path, options, &frames), ExportResult::OK);
     // Not a pinned silence: the song sounds loud, and the cymbal rings on after the steps.
@@ -97,13 +103,16 @@ TEST(GoldenRender, TheDenseSongExportsToThePinnedBytes) {
     for (int16_t sample : wav.samples)
       peak = std::max(peak, std::abs(int(sample)));
     EXPECT_GT(peak, 8000);
+    if (golden.limit) {
+      EXPECT_LE(peak, LIMITER_CEILING_SAMPLE);
+    }
     EXPECT_GT(frames, FramesForSteps(song, ExportSteps(song, GOLDEN_PASSES)) + golden.rate / 4);
 
     const uint64_t checksum = Fnv1a64(ReadAll(path));
     const bool same = frames == golden.frames && checksum == golden.checksum;
     EXPECT_TRUE(same) << "The exported sound changed. If that was meant, listen to " << path
                       << " in the test's build folder and pin it: {" << golden.rate << ", "
-                      << frames << ", 0x" << std::hex << checksum << "ull}";
+                      << golden.limit << ", " << frames << ", 0x" << std::hex << checksum << "ull}";
     if (same) fs::remove(path);
   }
   SoundShutdown();

@@ -381,7 +381,7 @@ TEST(Templates, TheMenuHasItsFivePositionsAndIds) {
         {40020, "復元..."},
         {0, nullptr},
         {40008, "終了"}}},
-      {"設定", {{1002, "曲設定"}, {40005, "波形選択"}}},
+      {"設定", {{1002, "曲設定"}, {40005, "波形選択"}, {40025, "リミッター"}}},
       {"範囲編集",
        {{40012, "コピー"},
         {40013, "パンポット"},
@@ -404,6 +404,8 @@ TEST(Templates, TheMenuHasItsFivePositionsAndIds) {
         EXPECT_STREQ(pos.items[i].text, expected[p].items[i].second);
       else
         EXPECT_EQ(pos.items[i].text, nullptr);
+      // Only the limiter's entry carries a check mark.
+      EXPECT_EQ(pos.items[i].checkable, pos.items[i].id == 40025) << pos.items[i].id;
     }
   }
   EXPECT_EQ(MURVANE_MENU.positions[4].command_id, 40018);

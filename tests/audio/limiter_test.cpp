@@ -1,0 +1,312 @@
+// The look-ahead limiter on its own (signals of floats in, frames and gains out) and as the
+// mixer's last stage: the mix itself wherever nothing near passes the ceiling, no sample over
+// the ceiling, no step in the gain, and off is the mix as it was.
+
+#include "platform/audio/limiter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/engine.h"
+#include "platform/audio/mixer.h"
+
+namespace {
+
+// Interleaved stereo frames.
+using Frames = std::vector<float>;
+
+struct Signal {
+  const char* name;
+  // Left and right of frame i of n at `rate`.
+  std::function<void(size_t i, size_t n, int rate, float& left, float& right)> at;
+};
+
+float Sine(size_t i, int rate, double hz, double amplitude) {
+  return static_cast<float>(amplitude * std::sin(2 * M_PI * hz * double(i) / rate));
+}
+
+// A small, fixed pseudo-random sequence in [-1, 1).
+float Noise(size_t i) {
+  uint32_t x = static_cast<uint32_t>(i) * 2654435761u + 12345u;
+  x ^= x >> 13;
+  x *= 0x5bd1e995u;
+  x ^= x >> 15;
+  return static_cast<float>(x) / 2147483648.0f - 1.0f;
+}
+
+const Signal SIGNALS[] = {
+    {"a quiet sine",
+     [](size_t i, size_t, int rate, float& l, float& r) { l = r = Sine(i, rate, 440, 0.9); }},
+    {"one loud frame in a quiet sine",
+     [](size_t i, size_t n, int rate, float& l, float& r) {
+       l = Sine(i, rate, 440, 0.5);
+       r = Sine(i, rate, 660, 0.5);
+       if (i == n / 3) l = 1.5f;
+     }},
+    {"a loud burst, then quiet again",
+     [](size_t i, size_t n, int rate, float& l, float& r) {
+       const double a = i >= n / 4 && i < n / 4 + size_t(rate / 50) ? 2.0 : 0.3;
+       l = r = Sine(i, rate, 220, a);
+     }},
+    {"three voices in phase throughout",
+     [](size_t i, size_t, int rate, float& l, float& r) { l = r = Sine(i, rate, 440, 1.2); }},
+    {"loud on the left only",
+     [](size_t i, size_t, int rate, float& l, float& r) {
+       l = (i / size_t(rate / 200)) % 2 ? 1.5f : -1.5f;
+       r = Sine(i, rate, 330, 0.1);
+     }},
+    {"bursts of dense noise with gaps",
+     [](size_t i, size_t, int rate, float& l, float& r) {
+       const bool on = (i / size_t(rate / 10)) % 3 != 2;
+       l = on ? 6.4f * Noise(2 * i) : 0.2f * Noise(2 * i);
+       r = on ? 3.0f * Noise(2 * i + 1) : 0.0f;
+     }},
+};
+
+constexpr int RATES[] = {MIN_MIX_RATE, 44100, DEFAULT_MIX_RATE, MAX_MIX_RATE};
+
+Frames Make(const Signal& s, size_t n, int rate) {
+  Frames f(2 * n);
+  for (size_t i = 0; i < n; i++)
+    s.at(i, n, rate, f[2 * i], f[2 * i + 1]);
+  return f;
+}
+
+bool Passes(const Frames& in, int64_t frame) {
+  if (frame < 0 || size_t(frame) >= in.size() / 2) return false;
+  return std::max(std::fabs(in[2 * frame]), std::fabs(in[2 * frame + 1])) > LIMITER_CEILING;
+}
+
+// The 16-bit sample the mixer's output stage makes of a float.
+int Saturated(float v) {
+  return static_cast<int>(std::lrint(std::clamp(v * 32767.0f, -32768.0f, 32767.0f)));
+}
+
+struct Limited {
+  Frames out;
+  std::vector<float> gains;
+};
+
+Limited Limit(const Frames& in, int rate, size_t chunk) {
+  auto limiter = std::make_unique<Limiter>();
+  ResetLimiter(*limiter, rate);
+  Limited r{in, std::vector<float>(in.size() / 2)};
+  for (size_t done = 0; done < r.gains.size(); done += chunk) {
+    const size_t n = std::min(chunk, r.gains.size() - done);
+    LimitFrames(*limiter, r.out.data() + 2 * done, n, r.gains.data() + done);
+  }
+  return r;
+}
+
+size_t FramesFor(int rate) {
+  return size_t(3 * LimiterReleaseFrames(rate) + rate / 5);
+}
+
+TEST(Limiter, TheDelayIsOneMillisecondAndTheReleaseEndsWithinItsBound) {
+  struct Case {
+    int rate, delay;
+  };
+  for (const Case& c : {Case{8000, 8}, Case{44100, 44}, Case{48000, 48}, Case{192000, 192}}) {
+    EXPECT_EQ(LimiterDelayFrames(c.rate), c.delay) << c.rate;
+    // 20 ms towards 1 + 1/16 from nothing reaches 1 after 20 ms x ln 17, about 57 ms.
+    const double release_ms = 1000.0 * LimiterReleaseFrames(c.rate) / c.rate;
+    EXPECT_GT(release_ms, 50.0) << c.rate;
+    EXPECT_LT(release_ms, 60.0) << c.rate;
+  }
+}
+
+// Near: frame m keeps gain 1 unless a frame in [m - (D + R - 1), m + D] passes the ceiling.
+TEST(Limiter, WhereNothingNearPassesTheCeilingTheFrameIsTheMixsOwnOnlyLater) {
+  for (int rate : RATES) {
+    const int64_t delay = LimiterDelayFrames(rate);
+    const int64_t before = delay + LimiterReleaseFrames(rate) - 1;
+    for (const Signal& s : SIGNALS) {
+      SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(rate));
+      const size_t n = FramesFor(rate);
+      const Frames in = Make(s, n, rate);
+      const Limited r = Limit(in, rate, MIX_CHUNK_FRAMES);
+      // passing[k] counts the frames before frame k that pass the ceiling.
+      std::vector<int64_t> passing(n + 1, 0);
+      for (size_t k = 0; k < n; k++)
+        passing[k + 1] = passing[k] + Passes(in, int64_t(k));
+      const auto passing_in = [&](int64_t first, int64_t last) {
+        first = std::clamp<int64_t>(first, 0, int64_t(n));
+        last = std::clamp<int64_t>(last + 1, 0, int64_t(n));
+        return passing[last] - passing[first];
+      };
+      size_t exact = 0;
+      for (int64_t j = 0; j < int64_t(n); j++) {
+        const int64_t m = j - delay;
+        if (m < 0) {
+          ASSERT_EQ(r.out[2 * j], 0.0f) << j;
+          ASSERT_EQ(r.out[2 * j + 1], 0.0f) << j;
+          continue;
+        }
+        const bool near = passing_in(m - before, m + delay) > 0;
+        const float g = r.gains[j];
+        if (!near) {
+          ASSERT_EQ(g, 1.0f) << "frame " << m;
+          ASSERT_EQ(std::memcmp(&r.out[2 * j], &in[2 * m], 2 * sizeof(float)), 0) << m;
+          exact++;
+        } else {
+          // The same gain on both channels.
+          ASSERT_EQ(r.out[2 * j], in[2 * m] * g) << m;
+          ASSERT_EQ(r.out[2 * j + 1], in[2 * m + 1] * g) << m;
+        }
+      }
+      if (std::string(s.name) == "a quiet sine") {
+        EXPECT_EQ(exact, n - size_t(delay));
+      }
+    }
+  }
+}
+
+TEST(Limiter, TheGainStartsFallingExactlyTheLookAheadBeforeALoudFrame) {
+  for (int rate : RATES) {
+    SCOPED_TRACE(rate);
+    const size_t n = FramesFor(rate);
+    const size_t loud = n / 3;
+    const Frames in = Make(SIGNALS[1], n, rate);
+    const Limited r = Limit(in, rate, MIX_CHUNK_FRAMES);
+    const size_t delay = size_t(LimiterDelayFrames(rate));
+    // Input frame m leaves as frame m + D, so the attack's first frame, D before the loud
+    // one, leaves at the loud frame's own number.
+    EXPECT_EQ(r.gains[loud - 1], 1.0f);
+    EXPECT_LT(r.gains[loud], 1.0f);
+    // At the loud frame itself it is down to the ceiling over its peak.
+    EXPECT_LE(r.gains[loud + delay] * 1.5f, LIMITER_CEILING * 1.000001f);
+    const size_t first_whole = loud + delay + size_t(LimiterReleaseFrames(rate)) + delay;
+    for (size_t j = first_whole; j < n; j++)
+      ASSERT_EQ(r.gains[j], 1.0f) << j;
+  }
+}
+
+TEST(Limiter, NoSampleLeavesOverTheCeilingAndTheGainNeverSteps) {
+  for (int rate : RATES) {
+    const float window = float(LimiterDelayFrames(rate) + 1);
+    for (const Signal& s : SIGNALS) {
+      SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(rate));
+      const Limited r = Limit(Make(s, FramesFor(rate), rate), rate, MIX_CHUNK_FRAMES);
+      int peak = 0;
+      for (float v : r.out)
+        peak = std::max(peak, std::abs(Saturated(v)));
+      EXPECT_LE(peak, LIMITER_CEILING_SAMPLE);
+      // The attack spreads over the look-ahead's W = D + 1 frames, the release is slower.
+      for (size_t j = 0; j < r.gains.size(); j++) {
+        ASSERT_GT(r.gains[j], 0.0f) << j;
+        ASSERT_LE(r.gains[j], 1.0f) << j;
+        if (j > 0) {
+          ASSERT_LE(std::fabs(r.gains[j] - r.gains[j - 1]), 1.0f / window + 1e-6f) << j;
+        }
+      }
+    }
+  }
+}
+
+TEST(Limiter, HowTheFramesArriveInChunksChangesNothing) {
+  const int rate = 44100;
+  for (const Signal& s : SIGNALS) {
+    SCOPED_TRACE(s.name);
+    const Frames in = Make(s, FramesFor(rate), rate);
+    const Limited whole = Limit(in, rate, in.size());
+    for (size_t chunk : {size_t(1), size_t(7), size_t(44), size_t(45), size_t(300)}) {
+      const Limited pieces = Limit(in, rate, chunk);
+      ASSERT_EQ(pieces.out, whole.out) << chunk;
+      ASSERT_EQ(pieces.gains, whole.gains) << chunk;
+    }
+  }
+}
+
+// The mixer with the limiter as its last stage.
+class MixLimiterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(OpenMixer(48000), 1); }
+  void TearDown() override {
+    SetMixLimiter(false);
+    CloseMixer();
+  }
+
+  // Three buffers of one full-level sine cycle at 480 Hz, started together: in phase.
+  std::vector<SoundBuffer*> Voices(int count, int volume) {
+    PcmFormat format;
+    format.samples_per_second = 48000;
+    format.bytes_per_second = 48000;
+    uint8_t cycle[100];
+    for (int i = 0; i < 100; i++)
+      cycle[i] = uint8_t(128 + std::lround(127 * std::sin(2 * M_PI * i / 100)));
+    std::vector<SoundBuffer*> voices;
+    for (int v = 0; v < count; v++) {
+      SoundBuffer* b = CreateSoundBuffer(format, 100);
+      WriteSoundBuffer(b, cycle, 100);
+      SetSoundBufferVolume(b, volume);
+      voices.push_back(b);
+    }
+    return voices;
+  }
+
+  std::vector<int16_t> Play(const std::vector<SoundBuffer*>& voices, size_t frames) {
+    for (SoundBuffer* b : voices) {
+      RewindSoundBuffer(b);
+      PlaySoundBuffer(b, 1);
+    }
+    std::vector<int16_t> out(2 * frames);
+    RenderOffline(out.data(), frames);
+    for (SoundBuffer* b : voices)
+      StopSoundBuffer(b);
+    return out;
+  }
+};
+
+double ClippedShare(const std::vector<int16_t>& out) {
+  size_t clipped = 0;
+  for (int16_t s : out)
+    clipped += s == 32767 || s == -32768;
+  return double(clipped) / double(out.size());
+}
+
+TEST_F(MixLimiterTest, ThreeLoudVoicesInPhaseStayUnderTheCeilingInsteadOfClipping) {
+  const auto voices = Voices(3, 0);
+  const size_t frames = 48000;
+  const std::vector<int16_t> clipped = Play(voices, frames);
+  EXPECT_GT(ClippedShare(clipped), 0.15);  // what the mixer alone does
+
+  SetMixLimiter(true);
+  const std::vector<int16_t> limited = Play(voices, frames);
+  int peak = 0;
+  for (int16_t s : limited)
+    peak = std::max(peak, std::abs(int(s)));
+  EXPECT_LE(peak, LIMITER_CEILING_SAMPLE);
+  // Held at the ceiling, not made quiet: the peaks after the first attack reach it.
+  EXPECT_GE(peak, LIMITER_CEILING_SAMPLE - 40);
+}
+
+TEST_F(MixLimiterTest, AQuietMixIsTheSameSamplesOneMillisecondLater) {
+  const auto voices = Voices(2, -600);
+  const size_t frames = 4000;
+  const std::vector<int16_t> plain = Play(voices, frames);
+  SetMixLimiter(true);
+  EXPECT_EQ(MixLimiterDelayFrames(), 48);
+  const std::vector<int16_t> limited = Play(voices, frames + 48);
+  EXPECT_TRUE(
+      std::all_of(limited.begin(), limited.begin() + 2 * 48, [](int16_t s) { return s == 0; }));
+  EXPECT_EQ(std::vector<int16_t>(limited.begin() + 2 * 48, limited.end()), plain);
+}
+
+TEST_F(MixLimiterTest, OffTheMixGoesOutAsItIsWithNoDelay) {
+  const auto voices = Voices(3, 0);
+  const std::vector<int16_t> before = Play(voices, 3000);
+  SetMixLimiter(true);
+  Play(voices, 3000);
+  SetMixLimiter(false);
+  EXPECT_EQ(MixLimiterDelayFrames(), 0);
+  EXPECT_EQ(Play(voices, 3000), before);
+}
+
+}  // namespace
