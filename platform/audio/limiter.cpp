@@ -59,17 +59,19 @@ bool Idle(const Limiter& l) {
 float NextGain(Limiter& l, float peak) {
   uint32_t target = UNITY;
   if (peak > LIMITER_CEILING) target = static_cast<uint32_t>(LIMITER_CEILING / peak * UNITY_F);
-  // The trailing minimum: later frames with a lower target make earlier higher ones moot.
+  // The trailing minimum over this frame and the W - 1 before it. The oldest entry leaves
+  // first, so that the ring has a slot for this one; later frames with a lower target make
+  // earlier higher ones moot.
+  if (l.min_count > 0 && l.frame - l.min_frames[l.min_head] >= l.window) {
+    l.min_head = (l.min_head + 1) % l.window;
+    l.min_count--;
+  }
   while (l.min_count > 0 && l.min_targets[(l.min_head + l.min_count - 1) % l.window] >= target)
     l.min_count--;
   const uint32_t back = (l.min_head + l.min_count) % l.window;
   l.min_frames[back] = l.frame;
   l.min_targets[back] = target;
   l.min_count++;
-  if (l.frame - l.min_frames[l.min_head] >= l.window) {
-    l.min_head = (l.min_head + 1) % l.window;
-    l.min_count--;
-  }
   l.frame++;
   l.envelope = std::min(l.min_targets[l.min_head], Release(l.envelope, l.release));
   l.envelope_sum += l.envelope;

@@ -62,6 +62,37 @@ const Signal SIGNALS[] = {
        l = (i / size_t(rate / 200)) % 2 ? 1.5f : -1.5f;
        r = Sine(i, rate, 330, 0.1);
      }},
+    {"loud hits that fade frame by frame",
+     [](size_t i, size_t, int rate, float& l, float& r) {
+       // Each frame's peak lower than the last one's for a tenth of a second.
+       const size_t period = size_t(rate / 10);
+       const double a = 4.0 * std::exp(-double(i % period) / (0.002 * rate));
+       l = static_cast<float>(i % 2 ? a : -a);
+       r = 0.5f * l;
+     }},
+    {"decaying hits over a loud tone",
+     [](size_t i, size_t, int rate, float& l, float& r) {
+       // A hit every 30 ms fading over 5 ms, its sign alternating each frame, on top of a
+       // tone that stays just over the ceiling.
+       const double since = double(i % size_t(0.03 * rate)) / rate;
+       const double hit = 3.0 * std::exp(-since / 0.005) * (i % 2 ? 1 : -1);
+       l = static_cast<float>(hit + Sine(i, rate, 50, 1.1));
+       r = static_cast<float>(0.7 * hit);
+     }},
+    {"sixteen fading voices, each struck anew every so often",
+     [](size_t i, size_t, int rate, float& l, float& r) {
+       double left = 0, right = 0;
+       for (int v = 0; v < 16; v++) {
+         const size_t every = size_t(rate / 1000) * size_t(37 + 11 * v);
+         const double since = double(i % every) / rate;
+         const double a = 0.4 * std::exp(-since / (0.004 + 0.002 * v));
+         const double s = a * std::sin(2 * M_PI * (110.0 + 53.0 * v) * since);
+         left += s * (v % 3 ? 1.0 : 0.3);
+         right += s * (v % 3 ? 0.3 : 1.0);
+       }
+       l = static_cast<float>(left);
+       r = static_cast<float>(right);
+     }},
     {"bursts of dense noise with gaps",
      [](size_t i, size_t, int rate, float& l, float& r) {
        const bool on = (i / size_t(rate / 10)) % 3 != 2;

@@ -338,3 +338,33 @@ TEST(RenderArguments, MuteAndSoloListsAddUpToTheTracksTheyName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderArguments, NoLimitTurnsTheLimiterOffAndTakesNoValue) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok, limit;
+  };
+  const Case cases[] = {
+      {{"murvane-render", "a.mrv", "b.wav"}, true, true},
+      {{"murvane-render", "a.mrv", "b.wav", "--no-limit"}, true, false},
+      {{"murvane-render", "--no-limit", "--quiet", "a.mrv", "b.wav"}, true, false},
+      {{"murvane-render", "--no-limit=1", "a.mrv", "b.wav"}, false, true},
+      {{"murvane-render", "a.mrv", "--", "--no-limit"}, true, true},  // a file of that name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    RenderArguments out;
+    std::string error;
+    ASSERT_EQ(ParseRenderArguments(int(c.args.size()), c.args.data(), out, error), c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(out.limit, c.limit);
+    } else {
+      EXPECT_EQ(error, "unknown option '--no-limit=1'");
+    }
+  }
+  EXPECT_NE(std::string(RenderUsage()).find("  --no-limit  "), std::string::npos);
+}
+
+}  // namespace
