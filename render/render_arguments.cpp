@@ -98,8 +98,8 @@ const char* RenderUsage() {
          "  --quiet     no progress line\n"
          "  --help      this text\n"
          "OUT.mid (or .midi, in any case) writes the notes as a standard MIDI file instead:\n"
-         "the same steps and passes, a track per track that plays notes (--rate does not\n"
-         "apply).\n"
+         "the same steps and passes, a track per track that plays notes (--rate and\n"
+         "--no-limit do not apply).\n"
          "An existing output file is replaced only when the new file is complete.\n";
 }
 
