@@ -1,11 +1,12 @@
 #include "player/play_state.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "platform/audio/engine.h"
 #include "player/play_ticks.h"
 #include "player/track_mute.h"
-#include "song/event_list.h"
 #include "sound/drum_voice.h"
 #include "sound/melody_voice.h"
 
@@ -13,25 +14,52 @@ PlayState play_state;
 
 namespace {
 
-// The lists do not change while a seek can run, so the walk needs no lock; only the
-// hand-over to the play state does.
-void MoveCursors(const Song& song, int32_t step, bool moved_by_user) {
-  const NoteEvent* cursors[TRACK_COUNT];
+const NoteEvent* FirstFromAtOrAfter(const NoteEvent* e, int32_t pos) {
+  while (e && e->pos < pos)
+    e = e->next;
+  return e;
+}
+
+void FindLoopStartCursors(const Song& song, LoopStartCursors& found) {
   for (int t = 0; t < TRACK_COUNT; ++t)
-    cursors[t] = FirstEventAtOrAfter(song.tracks[t], step);
-  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
-  for (int t = 0; t < TRACK_COUNT; ++t)
-    play_state.next_event[t] = cursors[t];
-  play_state.play_step = step;
-  // The read-out records still waiting tell of the old position; the loop's jump back is
-  // part of the play and keeps them.
-  if (moved_by_user) MarkPlayTicksStale(play_ticks);
+    found.next_event[t] = FirstFromAtOrAfter(song.tracks[t].head, song.loop_start);
+  found.song = &song;
+  found.loop_start = song.loop_start;
+}
+
+// The cursors come from the last seek: a walk from the lists' heads there would cost the
+// audio thread up to a whole list per track at every pass.
+void JumpToLoopStart(const Song& song) {
+  LoopStartCursors& loop = play_state.loop_start_cursors;
+  if (loop.song != &song || loop.loop_start != song.loop_start) FindLoopStartCursors(song, loop);
+  std::copy(std::begin(loop.next_event), std::end(loop.next_event), play_state.next_event);
+  play_state.play_step = song.loop_start;
 }
 
 }  // namespace
 
 void SeekPlayPosition(const Song& song, int32_t step) {
-  MoveCursors(song, step, true);
+  // The lists do not change while a seek can run, so the walk needs no lock; only the
+  // hand-over to the play state does. One walk per list finds both cursors.
+  const NoteEvent* cursors[TRACK_COUNT];
+  LoopStartCursors loop;
+  loop.song = &song;
+  loop.loop_start = song.loop_start;
+  const int32_t nearer = std::min(step, song.loop_start);
+  const int32_t farther = std::max(step, song.loop_start);
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    const NoteEvent* at_nearer = FirstFromAtOrAfter(song.tracks[t].head, nearer);
+    const NoteEvent* at_farther = FirstFromAtOrAfter(at_nearer, farther);
+    cursors[t] = step == nearer ? at_nearer : at_farther;
+    loop.next_event[t] = step == nearer ? at_farther : at_nearer;
+  }
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  std::copy(std::begin(cursors), std::end(cursors), play_state.next_event);
+  play_state.loop_start_cursors = loop;
+  play_state.play_step = step;
+  // The read-out records still waiting tell of the old position; the loop's jump back is
+  // part of the play and keeps them.
+  MarkPlayTicksStale(play_ticks);
 }
 
 void PlayStep(const Song& song) {
@@ -80,7 +108,7 @@ void PlayStep(const Song& song) {
 
   ++ps.play_step;
   // Equality on purpose: playback started at or beyond the loop end never loops.
-  if (ps.play_step == song.loop_end) MoveCursors(song, song.loop_start, false);
+  if (ps.play_step == song.loop_end) JumpToLoopStart(song);
 }
 
 void ReleaseMelodyVoices() {

@@ -23,7 +23,8 @@
 //   | | | DrumSetPan/Volume   sound/drum_voice.cpp
 //   | | |   PlaySoundBuffer, SetSoundBufferFrequency, ...   platform/audio/mixer.cpp
 //   | | | PushPlayTick        player/play_ticks.cpp            the read-out, into the GUI's ring
-//   | | | MoveCursors         player/play_state.cpp            the loop's jump back
+//   | | | JumpToLoopStart     player/play_state.cpp            the loop's jump back: copies the
+//   | | |                                                      cursors its seek found
 //   | MixFrames               platform/audio/mixer.cpp         then mixes up to the next one
 //   |   MixBuffer             platform/audio/mixer.cpp         each playing buffer, by stretches
 //   |   | MixStretch...     platform/audio/mix_kernel_*.cpp  the chosen instruction set's loop

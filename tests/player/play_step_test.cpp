@@ -157,6 +157,52 @@ TEST_F(PlayStepTest, LoopToAnotherStartSeeksThere) {
   EXPECT_EQ(play_state.next_event[0], song->tracks[0].head->next);
 }
 
+// The jump takes the cursors the seek found (a walk from the heads of full lists on the audio
+// thread would cost a whole list per track at every pass): with the heads gone after the seek,
+// it still lands on the loop start's events.
+TEST_F(PlayStepTest, TheJumpBackWalksNoList) {
+  song->loop_start = 16;
+  song->loop_end = 20;
+  SetList(*song, 0, {{2, 40, 1}, {17, 41, 1}});
+  SetList(*song, 12, {{16, 36, 1}});
+  SeekPlayPosition(*song, 0);
+  const NoteEvent* melody_at_loop = song->tracks[0].head->next;
+  const NoteEvent* drum_at_loop = song->tracks[12].head;
+  for (Track& t : song->tracks)
+    t.head = nullptr;
+  Steps(20);
+  EXPECT_EQ(play_state.play_step, 16);
+  EXPECT_EQ(play_state.next_event[0], melody_at_loop);
+  EXPECT_EQ(play_state.next_event[12], drum_at_loop);
+}
+
+// Cursors found for another song or another loop start are never taken: the jump then finds
+// the loop start's events itself.
+TEST_F(PlayStepTest, TheJumpFindsTheEventsOfTheSongAndLoopStartItPlays) {
+  std::unique_ptr<Song> other = std::make_unique<Song>();
+  other->InitDefaults();
+  for (Song* s : {song.get(), other.get()}) {
+    s->loop_start = 8;
+    s->loop_end = 12;
+  }
+  SetList(*song, 0, {{8, 40, 1}});
+  SetList(*other, 0, {{9, 45, 1}});
+  SeekPlayPosition(*song, 0);
+  for (int s = 0; s < 12; ++s) {
+    std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+    PlayStep(*other);
+  }
+  EXPECT_EQ(play_state.play_step, 8);
+  EXPECT_EQ(play_state.next_event[0], other->tracks[0].head);
+
+  SetList(*song, 0, {{4, 40, 1}, {8, 41, 1}});
+  SeekPlayPosition(*song, 0);
+  song->loop_start = 3;  // after the seek, as no play would
+  Steps(12);
+  EXPECT_EQ(play_state.play_step, 3);
+  EXPECT_EQ(play_state.next_event[0], song->tracks[0].head);
+}
+
 TEST_F(PlayStepTest, PlayStartedAtOrBeyondTheLoopEndNeverLoops) {
   song->loop_end = 64;
   for (int32_t start : {64, 160}) {
