@@ -26,7 +26,7 @@ struct MixStretch {
 // A kernel reads samples from the first frame's up to MIX_KERNEL_READ_AHEAD - 1 beyond the
 // last frame's (only the frames' own samples count; the rest are read and not used), and
 // touches no accumulator outside the `count` frames it mixes.
-constexpr uint32_t MIX_KERNEL_READ_AHEAD = 32;
+constexpr uint32_t MIX_KERNEL_READ_AHEAD = 64;
 
 // Adds `count` frames of `stretch` into `mix` (interleaved stereo: frame i at mix[2i] and
 // mix[2i + 1]).

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,12 +63,13 @@ struct Scenario {
   std::function<void(Session&)> play;
 };
 
-constexpr int32_t STEP_RATES[] = {100,   8352,  24000, 47999, 48000,  48001,
-                                  63232, 95999, 96000, 96001, 120000, 200000};
+// At 48 kHz: steps far below one sample, either side of one, two and four, and above four.
+constexpr int32_t STEP_RATES[] = {100,   8352,  24000,  47999,  48000,  48001,  63232, 95999,
+                                  96000, 96001, 120000, 191999, 192000, 192001, 200000};
 
 // What the scenarios cover: loop points of short and long loops at steps from far below one
-// sample to 25 (a 200 kHz buffer at 8 kHz), exactly one and two samples a step and either
-// side of them, single passes that end inside a chunk, loops told to play once mid-pass,
+// sample to 25 (a 200 kHz buffer at 8 kHz), exactly one, two and four samples a step and
+// either side of them, single passes that end inside a chunk, loops told to play once mid-pass,
 // run-outs scheduled at every kind of frame of a chunk, positions that wrap by several passes
 // in one frame, frequency, pan and volume changes between pieces, stop and rewind.
 const std::vector<Scenario>& Scenarios() {
@@ -127,7 +129,8 @@ const std::vector<Scenario>& Scenarios() {
          const int64_t ahead[] = {0, 1, 7, 8, 15, 16, 17, 255, 511, 512, 513, 1000};
          for (int round = 0; round < 3; round++) {
            for (int64_t a : ahead) {
-             SoundBuffer* b = s.Buffer(3 + s.random() % 120, STEP_RATES[s.random() % 12]);
+             SoundBuffer* b =
+                 s.Buffer(3 + s.random() % 120, STEP_RATES[s.random() % std::size(STEP_RATES)]);
              PlaySoundBuffer(b, 1);
              ScheduleSoundBufferRunOut(b, RenderedFrames() + a);
            }
@@ -145,7 +148,8 @@ const std::vector<Scenario>& Scenarios() {
        [](Session& s) {
          std::vector<SoundBuffer*> all;
          for (int i = 0; i < 24; i++) {
-           all.push_back(s.Buffer(1 + s.random() % 400, STEP_RATES[s.random() % 12]));
+           all.push_back(
+               s.Buffer(1 + s.random() % 400, STEP_RATES[s.random() % std::size(STEP_RATES)]));
            PlaySoundBuffer(all.back(), 1);
          }
          for (int round = 0; round < 300; round++) {
