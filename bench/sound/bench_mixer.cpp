@@ -6,13 +6,14 @@
 // Each render runs first with the plain reference loop the mixer's kernels replaced
 // (tests/audio/reference_mixer.h, compiled the same way as the mixer), then with the kernel of
 // each instruction set the mixer can choose; `x_reference` is how many times as fast as the
-// reference's render in the same run a kernel's is. The mixer itself picks the widest set the
-// processor has (its name is in the log line "mixer picks ...").
+// reference's render in the same run a kernel's is (fastest iteration against fastest). The mixer
+// itself picks the widest set the processor has (its name is in the log line "mixer picks ...").
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -74,27 +75,25 @@ bool UseMixer(benchmark::State& state, int mixer) {
 }
 
 // Times the benchmark's iterations itself, so that each kernel's render can be put beside the
-// reference's of the same run.
+// reference's of the same run: the fastest iteration of each, which a machine shared with
+// other work disturbs least.
 class RenderTiming {
  public:
   explicit RenderTiming(double* reference_seconds) : reference_seconds_(reference_seconds) {}
   void Add(std::chrono::steady_clock::duration d) {
-    seconds_ += std::chrono::duration<double>(d).count();
-    iterations_++;
+    fastest_ = std::min(fastest_, std::chrono::duration<double>(d).count());
   }
   void Report(benchmark::State& state, int mixer) {
-    if (iterations_ == 0) return;
-    const double per_iteration = seconds_ / static_cast<double>(iterations_);
+    if (fastest_ == HUGE_VAL) return;
     if (mixer == REFERENCE)
-      *reference_seconds_ = per_iteration;
+      *reference_seconds_ = fastest_;
     else if (*reference_seconds_ > 0)
-      state.counters["x_reference"] = *reference_seconds_ / per_iteration;
+      state.counters["x_reference"] = *reference_seconds_ / fastest_;
   }
 
  private:
   double* reference_seconds_;
-  double seconds_ = 0;
-  int64_t iterations_ = 0;
+  double fastest_ = HUGE_VAL;
 };
 
 double sixteen_voices_reference_seconds = 0;

@@ -19,6 +19,9 @@ typedef float Floats4 __attribute__((vector_size(16)));
 typedef int32_t Ints4 __attribute__((vector_size(16)));
 
 std::array<SoundBuffer, MAX_SOUND_BUFFERS> buffers;
+// One bit for each slot whose buffer plays, so that a chunk visits those alone, in slot order
+// (the order their sums have always had).
+std::array<uint64_t, MAX_SOUND_BUFFERS / 64> playing_slots{};
 bool mixer_open = false;
 uint64_t next_serial = 1;
 BufferMixer buffer_mixer = nullptr;           // a test's or benchmark's, in place of MixBuffer
@@ -55,8 +58,26 @@ void SetLooping(SoundBuffer& b, bool looping) {
   UpdateLastSlope(b);
 }
 
+void SetPlaying(SoundBuffer& b, bool playing) {
+  b.playing = playing;
+  const size_t slot = static_cast<size_t>(&b - buffers.data());
+  const uint64_t bit = uint64_t{1} << (slot % 64);
+  playing_slots[slot / 64] =
+      playing ? playing_slots[slot / 64] | bit : playing_slots[slot / 64] & ~bit;
+}
+
+// The first slot at or after `from` whose buffer plays, or MAX_SOUND_BUFFERS.
+size_t NextPlayingSlot(size_t from) {
+  for (size_t word = from / 64; word < playing_slots.size(); word++) {
+    uint64_t slots = playing_slots[word];
+    if (word == from / 64) slots &= ~uint64_t{0} << (from % 64);
+    if (slots != 0) return 64 * word + static_cast<size_t>(__builtin_ctzll(slots));
+  }
+  return MAX_SOUND_BUFFERS;
+}
+
 void RunOut(SoundBuffer& b) {
-  b.playing = false;
+  SetPlaying(b, false);
   b.position = 0;
 }
 
@@ -144,6 +165,7 @@ void CloseMixer() {
       freed[i] = std::move(buffers[i].storage);
       buffers[i] = SoundBuffer{};
     }
+    playing_slots = {};
     mixer_open = false;
   }
 }
@@ -219,6 +241,7 @@ void ReleaseSoundBuffer(SoundBuffer* buffer) {
   std::lock_guard lock(EngineMutex());
   if (!Valid(buffer)) return;
   freed = std::move(buffer->storage);
+  SetPlaying(*buffer, false);
   *buffer = SoundBuffer{};
 }
 
@@ -251,7 +274,7 @@ int PlaySoundBuffer(SoundBuffer* buffer, int looping) {
   if (!Valid(buffer)) return 0;
   buffer->run_out_frame = -1;
   SetLooping(*buffer, looping != 0);
-  buffer->playing = true;
+  SetPlaying(*buffer, true);
   return 1;
 }
 
@@ -259,7 +282,7 @@ int StopSoundBuffer(SoundBuffer* buffer) {
   std::lock_guard lock(EngineMutex());
   if (!Valid(buffer)) return 0;
   buffer->run_out_frame = -1;
-  buffer->playing = false;
+  SetPlaying(*buffer, false);
   return 1;
 }
 
@@ -315,7 +338,9 @@ void MixFrames(int16_t* interleaved_stereo, size_t frames, int64_t first_frame) 
   frames = std::min(frames, MIX_CHUNK_FRAMES);
   std::fill(mix, mix + 2 * frames, 0.0f);
   if (mixer_open) {
-    for (SoundBuffer& b : buffers) {
+    for (size_t slot = NextPlayingSlot(0); slot < MAX_SOUND_BUFFERS;
+         slot = NextPlayingSlot(slot + 1)) {
+      SoundBuffer& b = buffers[slot];
       if (!b.in_use || !b.playing) continue;
       size_t done = 0;
       if (b.run_out_frame >= 0 && b.run_out_frame < first_frame + static_cast<int64_t>(frames)) {
