@@ -17,8 +17,9 @@ constexpr uint32_t UNITY = 1u << 24;  // a gain of 1 in fixed point
 constexpr float UNITY_F = static_cast<float>(UNITY);
 // The release heads for a little above 1, so that it reaches 1 in a bounded time.
 constexpr uint32_t RELEASE_TOP = UNITY + UNITY / 16;
-// Frames looked at in one pass: the gains of a pass are worked out before its frames move.
+// Frames looked at in one pass: the gains of a pass are worked out before its frames leave.
 constexpr size_t PASS_FRAMES = MIX_CHUNK_FRAMES;
+static_assert(PASS_FRAMES >= LIMITER_MAX_DELAY_FRAMES);
 
 uint64_t ReleaseCoefficient(int rate) {
   const double per_frame = 1.0 - std::exp(-1.0 / (LIMITER_RELEASE_SECONDS * rate));
@@ -55,6 +56,10 @@ bool Idle(const Limiter& l) {
          (l.min_count == 0 || l.min_targets[l.min_head] == UNITY);
 }
 
+uint32_t NextSlot(uint32_t slot, uint32_t window) {
+  return slot + 1 == window ? 0 : slot + 1;
+}
+
 // Takes one frame's peak in and returns the gain of the frame that leaves with it.
 float NextGain(Limiter& l, float peak) {
   uint32_t target = UNITY;
@@ -63,12 +68,17 @@ float NextGain(Limiter& l, float peak) {
   // first, so that the ring has a slot for this one; later frames with a lower target make
   // earlier higher ones moot.
   if (l.min_count > 0 && l.frame - l.min_frames[l.min_head] >= l.window) {
-    l.min_head = (l.min_head + 1) % l.window;
+    l.min_head = NextSlot(l.min_head, l.window);
     l.min_count--;
   }
-  while (l.min_count > 0 && l.min_targets[(l.min_head + l.min_count - 1) % l.window] >= target)
+  uint32_t back = l.min_head + l.min_count;  // one past the newest, not yet wrapped
+  while (l.min_count > 0) {
+    const uint32_t newest = back - 1 >= l.window ? back - 1 - l.window : back - 1;
+    if (l.min_targets[newest] < target) break;
     l.min_count--;
-  const uint32_t back = (l.min_head + l.min_count) % l.window;
+    back--;
+  }
+  if (back >= l.window) back -= l.window;
   l.min_frames[back] = l.frame;
   l.min_targets[back] = target;
   l.min_count++;
@@ -77,49 +87,55 @@ float NextGain(Limiter& l, float peak) {
   l.envelope_sum += l.envelope;
   l.envelope_sum -= l.envelopes[l.envelope_slot];
   l.envelopes[l.envelope_slot] = l.envelope;
-  if (++l.envelope_slot == l.window) l.envelope_slot = 0;
+  l.envelope_slot = NextSlot(l.envelope_slot, l.window);
   const uint64_t full = uint64_t(l.window) * UNITY;
   if (l.envelope_sum == full) return 1.0f;
   return static_cast<float>(l.envelope_sum) / static_cast<float>(full);
 }
 
-// Puts the frames of the delay line in place of `frames` frames of the mix and the mix's
-// frames into the delay line, oldest first.
-void SwapThroughDelay(Limiter& l, float* interleaved_stereo, size_t frames) {
-  size_t done = 0;
-  while (done < frames) {
-    const size_t oldest = l.delay_oldest;
-    const size_t count = std::min<size_t>(frames - done, l.delay - oldest);
-    std::swap_ranges(interleaved_stereo + 2 * done, interleaved_stereo + 2 * (done + count),
-                     l.delayed + 2 * oldest);
-    l.delay_oldest = oldest + count == l.delay ? 0 : static_cast<uint32_t>(oldest + count);
-    done += count;
+void Scale(float* interleaved_stereo, const float* gains, size_t frames) {
+  for (size_t i = 0; i < frames; i++) {
+    interleaved_stereo[2 * i] *= gains[i];
+    interleaved_stereo[2 * i + 1] *= gains[i];
   }
 }
 
-void LimitPass(Limiter& l, float* mix, size_t frames, float* gains_out) {
-  if (Idle(l) && Peak(mix, 2 * frames) <= LIMITER_CEILING) {
-    // Nothing to limit, nor any gain still to recover: the frames are only delayed. The
-    // trailing minimum keeps its last frame, whose target is 1.
+// Takes `frames` (at most PASS_FRAMES) frames of the mix in and hands the frames that leave,
+// with their gains, to `leave` (pointer, frames) in at most two pieces: first the delay
+// line's, then the mix's own. The frames are not copied on the way, only the last D taken in
+// are kept in the delay line. The mix's frames may be scaled in place.
+template <typename Leave>
+void LimitPass(Limiter& l, float* mix, size_t frames, float* gains_out, Leave leave) {
+  const size_t delay = l.delay;
+  float gains[PASS_FRAMES];
+  const bool only_delay = Idle(l) && Peak(mix, 2 * frames) <= LIMITER_CEILING;
+  if (only_delay) {
+    // Nothing to limit, nor any gain still to recover: every gain is 1. The trailing minimum
+    // keeps its last frame, whose target is 1.
     l.frame += static_cast<uint32_t>(frames);
     if (l.min_count > 0) {
       l.min_count = 1;
       l.min_frames[l.min_head] = l.frame - 1;
     }
     l.envelope_slot = static_cast<uint32_t>((l.envelope_slot + frames) % l.window);
-    SwapThroughDelay(l, mix, frames);
     if (gains_out) std::fill(gains_out, gains_out + frames, 1.0f);
-    return;
+  } else {
+    for (size_t i = 0; i < frames; i++)
+      gains[i] = NextGain(l, std::max(std::fabs(mix[2 * i]), std::fabs(mix[2 * i + 1])));
+    if (gains_out) std::copy(gains, gains + frames, gains_out);
   }
-  float gains[PASS_FRAMES];
-  for (size_t i = 0; i < frames; i++)
-    gains[i] = NextGain(l, std::max(std::fabs(mix[2 * i]), std::fabs(mix[2 * i + 1])));
-  SwapThroughDelay(l, mix, frames);
-  for (size_t i = 0; i < frames; i++) {
-    mix[2 * i] *= gains[i];
-    mix[2 * i + 1] *= gains[i];
+  const size_t from_delay = std::min(frames, delay);
+  if (!only_delay) Scale(l.delayed, gains, from_delay);
+  leave(static_cast<const float*>(l.delayed), from_delay);
+  if (frames >= delay) {
+    const size_t from_mix = frames - delay;
+    if (!only_delay) Scale(mix, gains + delay, from_mix);
+    leave(static_cast<const float*>(mix), from_mix);
+    std::copy(mix + 2 * from_mix, mix + 2 * frames, l.delayed);
+  } else {
+    std::copy(l.delayed + 2 * frames, l.delayed + 2 * delay, l.delayed);
+    std::copy(mix, mix + 2 * frames, l.delayed + 2 * (delay - frames));
   }
-  if (gains_out) std::copy(gains, gains + frames, gains_out);
 }
 
 Limiter mix_limiter;
@@ -152,9 +168,15 @@ void ResetLimiter(Limiter& l, int rate) {
 }
 
 void LimitFrames(Limiter& l, float* interleaved_stereo, size_t frames, float* gains) {
+  float left[2 * PASS_FRAMES];
   while (frames > 0) {
     const size_t count = std::min(frames, PASS_FRAMES);
-    LimitPass(l, interleaved_stereo, count, gains);
+    size_t done = 0;
+    LimitPass(l, interleaved_stereo, count, gains, [&](const float* piece, size_t n) {
+      std::copy(piece, piece + 2 * n, left + 2 * done);
+      done += n;
+    });
+    std::copy(left, left + 2 * count, interleaved_stereo);
     interleaved_stereo += 2 * count;
     if (gains) gains += count;
     frames -= count;
@@ -183,6 +205,16 @@ int MixLimiterDelayFrames() {
   return mix_delay_frames.load(std::memory_order_relaxed);
 }
 
-void LimitMixChunk(float* interleaved_stereo, size_t frames) {
-  if (mix_limiter_on) LimitFrames(mix_limiter, interleaved_stereo, frames);
+bool LimitMixChunk(float* mix, size_t frames, int16_t* out, OutputStage output_stage) {
+  if (!mix_limiter_on) return false;
+  while (frames > 0) {
+    const size_t count = std::min(frames, PASS_FRAMES);
+    LimitPass(mix_limiter, mix, count, nullptr, [&](const float* piece, size_t n) {
+      output_stage(piece, out, 2 * n);
+      out += 2 * n;
+    });
+    mix += 2 * count;
+    frames -= count;
+  }
+  return true;
 }

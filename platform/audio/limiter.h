@@ -40,10 +40,8 @@ struct Limiter {
   uint32_t window = 0;   // W = D + 1
   uint64_t release = 0;  // the release's coefficient, 2^32 x (1 - exp(-1 / (20 ms x rate)))
   uint32_t frame = 0;    // frames taken in so far (wraps; only differences are used)
-  // The last D frames taken in, interleaved, in a ring whose oldest frame (the next to
-  // leave) is at `delay_oldest`.
+  // The last D frames taken in, interleaved, oldest (the next to leave) first.
   float delayed[2 * LIMITER_MAX_DELAY_FRAMES] = {};
-  uint32_t delay_oldest = 0;
   // The trailing minimum of the frames' targets over W frames: a queue of (frame, target)
   // with rising targets, in a ring of W slots.
   uint32_t min_frames[LIMITER_MAX_WINDOW] = {};
@@ -78,6 +76,10 @@ void ResetMixLimiter();
 // The frames the mix now reaches the output late: the delay when on, 0 when off. Readable
 // from any thread without the mutex.
 int MixLimiterDelayFrames();
-// MixFrames' last stage before the 16-bit output, with the engine mutex held: limits and
-// delays the chunk when on, leaves it alone when off.
-void LimitMixChunk(float* interleaved_stereo, size_t frames);
+// MixFrames' last stage, with the engine mutex held. When on, it takes the chunk's `frames`
+// frames of the mix in (scaling some of them in place) and hands the frames that leave to
+// `output_stage` (floats in, 16-bit samples out, a count of samples), which writes `frames`
+// frames into `out` in all; true then. Off, it does nothing and returns false: the mix goes
+// to the output stage as it is.
+using OutputStage = void (*)(const float* in, int16_t* out, size_t samples);
+bool LimitMixChunk(float* mix, size_t frames, int16_t* out, OutputStage output_stage);

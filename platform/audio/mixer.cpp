@@ -354,6 +354,6 @@ void MixFrames(int16_t* interleaved_stereo, size_t frames, int64_t first_frame) 
       MixBuffer(b, mix + 2 * done, frames - done);
     }
   }
-  LimitMixChunk(mix, frames);
-  Saturate(mix, interleaved_stereo, 2 * frames);
+  if (!LimitMixChunk(mix, frames, interleaved_stereo, Saturate))
+    Saturate(mix, interleaved_stereo, 2 * frames);
 }
