@@ -28,6 +28,8 @@
 //   | MixFrames               platform/audio/mixer.cpp         then mixes up to the next one
 //   |   MixBuffer             platform/audio/mixer.cpp         each playing buffer, by stretches
 //   |   | MixStretch...     platform/audio/mix_kernel_*.cpp  the chosen instruction set's loop
+//   |   LimitMixChunk         platform/audio/limiter.cpp       when on: 1 ms late, gain on the
+//   |   |                                                      frames that would pass -0.3 dBFS
 //   |   Saturate              platform/audio/mixer.cpp         floats to 16-bit stereo
 //
 // RenderOffline (below) enters the same loop for tests, benchmarks and the export.
