@@ -3,11 +3,13 @@
 // plain fill of the same output buffer in the same run; and the dense song of the render
 // benchmarks (every track with an event on every step) rendered through the sequencer.
 //
-// Each render runs first with the plain reference loop the mixer's kernels replaced
-// (tests/audio/reference_mixer.h, compiled the same way as the mixer), then with the kernel of
-// each instruction set the mixer can choose; `x_reference` is how many times as fast as the
-// reference's render in the same run a kernel's is (fastest iteration against fastest). The mixer
-// itself picks the widest set the processor has (its name is in the log line "mixer picks ...").
+// Each render benchmark names an instruction set the mixer can choose. Every iteration renders
+// twice: once with the plain reference loop the mixer's kernels replaced
+// (tests/audio/reference_mixer.h, compiled the same way as the mixer) and once with that set's
+// kernel, so both see the same load of a shared machine. The benchmark's time is the kernel's;
+// `reference_ms` is the reference's, and `x_reference` how many times as fast as the reference
+// the kernel renders (the fastest iteration of each, which other work disturbs least). The
+// mixer itself picks the widest set the processor has (the log line "mixer picks ...").
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +40,6 @@ namespace {
 constexpr size_t SECONDS = 60;
 constexpr size_t FRAMES = 48000 * SECONDS;
 constexpr int VOICES = 16;
-constexpr int REFERENCE = -1;  // the mixer to measure: the reference, else a MixInstructionSet
 
 std::vector<int16_t>& Output() {
   static std::vector<int16_t> out(2 * FRAMES);
@@ -63,41 +65,40 @@ void StartSixteenVoices() {
   }
 }
 
-// Puts the mixer to measure in place; false (with the reason given to the benchmark) when this
-// processor lacks its instruction set.
-bool UseMixer(benchmark::State& state, int mixer) {
-  UseReferenceMixer(mixer == REFERENCE);
-  if (mixer == REFERENCE) return true;
-  const MixInstructionSet set = static_cast<MixInstructionSet>(mixer);
-  if (UseMixInstructionSet(set)) return true;
-  state.SkipWithError((std::string("this processor lacks ") + MixInstructionSetName(set)).c_str());
-  return false;
+double Seconds(const std::function<void()>& render) {
+  const auto t0 = std::chrono::steady_clock::now();
+  render();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Times the benchmark's iterations itself, so that each kernel's render can be put beside the
-// reference's of the same run: the fastest iteration of each, which a machine shared with
-// other work disturbs least.
-class RenderTiming {
- public:
-  explicit RenderTiming(double* reference_seconds) : reference_seconds_(reference_seconds) {}
-  void Add(std::chrono::steady_clock::duration d) {
-    fastest_ = std::min(fastest_, std::chrono::duration<double>(d).count());
-  }
-  void Report(benchmark::State& state, int mixer) {
-    if (fastest_ == HUGE_VAL) return;
-    if (mixer == REFERENCE)
-      *reference_seconds_ = fastest_;
-    else if (*reference_seconds_ > 0)
-      state.counters["x_reference"] = *reference_seconds_ / fastest_;
-  }
-
- private:
-  double* reference_seconds_;
-  double fastest_ = HUGE_VAL;
+struct Fastest {
+  double kernel = HUGE_VAL;
+  double reference = HUGE_VAL;
 };
 
-double sixteen_voices_reference_seconds = 0;
-double dense_song_reference_seconds = 0;
+// Runs `render` with the reference and with `set` in turn in every iteration (see the top).
+Fastest RenderBesideReference(benchmark::State& state, MixInstructionSet set,
+                              const std::function<void()>& render) {
+  if (!MixInstructionSetSupported(set)) {
+    state.SkipWithError(
+        (std::string("this processor lacks ") + MixInstructionSetName(set)).c_str());
+    return {};
+  }
+  Fastest fastest;
+  for (auto _ : state) {
+    UseReferenceMixer(true);
+    fastest.reference = std::min(fastest.reference, Seconds(render));
+    UseReferenceMixer(false);
+    UseMixInstructionSet(set);
+    const double seconds = Seconds(render);
+    fastest.kernel = std::min(fastest.kernel, seconds);
+    state.SetIterationTime(seconds);
+  }
+  UseMixInstructionSet(BestMixInstructionSet());
+  state.counters["reference_ms"] = 1000.0 * fastest.reference;
+  state.counters["x_reference"] = fastest.reference / fastest.kernel;
+  return fastest;
+}
 
 void BM_PlainFill(benchmark::State& state) {
   std::vector<int16_t>& out = Output();
@@ -112,67 +113,48 @@ void BM_PlainFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFill)->Unit(benchmark::kMillisecond);
 
-void BM_RenderSixteenVoices(benchmark::State& state, int mixer) {
+void BM_RenderSixteenVoices(benchmark::State& state, MixInstructionSet set) {
   StartSixteenVoices();
   if (PlayingSoundBufferCount() != VOICES) state.SkipWithError("not 16 voices sounding");
   std::vector<int16_t>& out = Output();
-  RenderTiming timing(&sixteen_voices_reference_seconds);
-  if (UseMixer(state, mixer)) {
-    for (auto _ : state) {
-      const auto t0 = std::chrono::steady_clock::now();
-      RenderOffline(out.data(), FRAMES);
-      timing.Add(std::chrono::steady_clock::now() - t0);
-      benchmark::DoNotOptimize(out.data());
-    }
-  }
-  state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(SECONDS),
-                                                     benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["ns_per_voice_sample"] = benchmark::Counter(
-      static_cast<double>(FRAMES) * VOICES,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  const Fastest fastest = RenderBesideReference(state, set, [&out] {
+    RenderOffline(out.data(), FRAMES);
+    benchmark::DoNotOptimize(out.data());
+  });
+  // From the fastest iterations (rates from the benchmark's own counters would take the CPU
+  // time of both renders).
+  const double voice_frames = static_cast<double>(FRAMES) * VOICES;
+  state.counters["x_real_time"] = static_cast<double>(SECONDS) / fastest.kernel;
+  state.counters["ns_per_voice_sample"] = 1e9 * fastest.kernel / voice_frames;
+  state.counters["reference_ns_per_voice_sample"] = 1e9 * fastest.reference / voice_frames;
   state.counters["voices"] = static_cast<double>(PlayingSoundBufferCount());
-  timing.Report(state, mixer);
-  UseReferenceMixer(false);
-  UseMixInstructionSet(BestMixInstructionSet());
   SoundShutdown();
 }
 
 // 512 steps of the render benchmarks' dense song (65.5 s of music), with its sequencer.
-void BM_RenderDenseSong(benchmark::State& state, int mixer) {
+void BM_RenderDenseSong(benchmark::State& state, MixInstructionSet set) {
   static std::unique_ptr<Song> song = FilledSong(4080);
   LoadEightDrumSamples();
   const uint64_t frames = FramesForSteps(*song, 512);
   std::vector<int16_t> out;
-  RenderTiming timing(&dense_song_reference_seconds);
-  if (UseMixer(state, mixer)) {
-    for (auto _ : state) {
-      const auto t0 = std::chrono::steady_clock::now();
-      RenderSong(*song, 0, frames, out);
-      timing.Add(std::chrono::steady_clock::now() - t0);
-      benchmark::DoNotOptimize(out.data());
-    }
-  }
-  state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(frames) / MixRate(),
-                                                     benchmark::Counter::kIsIterationInvariantRate);
-  timing.Report(state, mixer);
-  UseReferenceMixer(false);
-  UseMixInstructionSet(BestMixInstructionSet());
+  const Fastest fastest = RenderBesideReference(state, set, [&] {
+    RenderSong(*song, 0, frames, out);
+    benchmark::DoNotOptimize(out.data());
+  });
+  state.counters["x_real_time"] = static_cast<double>(frames) / MixRate() / fastest.kernel;
 }
 
-// The reference first, then every set, for each render.
 const bool registered = [] {
   std::printf("mixer picks %s\n", MixInstructionSetName(BestMixInstructionSet()));
-  const std::pair<const char*, void (*)(benchmark::State&, int)> renders[] = {
+  const std::pair<const char*, void (*)(benchmark::State&, MixInstructionSet)> renders[] = {
       {"BM_RenderSixteenVoices", BM_RenderSixteenVoices},
       {"BM_RenderDenseSong", BM_RenderDenseSong}};
-  for (const auto& [name, render] : renders) {
-    benchmark::RegisterBenchmark((std::string(name) + "/reference").c_str(), render, REFERENCE)
-        ->Unit(benchmark::kMillisecond);
+  for (const auto& [name, render] : renders)
     for (MixInstructionSet set : MIX_INSTRUCTION_SETS)
       benchmark::RegisterBenchmark((std::string(name) + "/" + MixInstructionSetName(set)).c_str(),
-                                   render, static_cast<int>(set))
-          ->Unit(benchmark::kMillisecond);
-  }
+                                   render, set)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime();
   return true;
 }();
 
