@@ -1,6 +1,7 @@
-// "WAV書き出し...": the song into a WAV file through the same export as murvane-render. Asks for
-// the file (and before replacing one), then for the loop passes; the sound output is closed
-// for the render and reopened after it.
+// "WAV書き出し...": the song into an audio file (WAV, FLAC, Ogg Vorbis, Opus or MP3, by the
+// chosen name's extension), or into one file per track beside it, through the same export as
+// murvane-render. Asks for the file (and before replacing one), then for the loop passes; the
+// sound output is closed for the render and reopened after it.
 
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/limiter.h"
 #include "platform/audio/mixer.h"
+#include "player/audio_format.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"
 #include "player/song_export.h"
@@ -58,10 +60,16 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // The export between closing the sound output and opening it again. The play position and the
 // read-out are left as they were.
-// Whether the dialog last closed with "ミュートを反映" set; unset each time it opens.
+// Whether the dialog last closed with "ミュートを反映" and "トラックごとに書き出す" set; unset
+// each time it opens.
 bool honour_mutes = false;
+bool write_stems = false;
 
-ExportResult RunExport(const std::string& path, int passes, bool with_mutes) {
+TrackMask ExportedTracks(bool with_mutes) {
+  return with_mutes ? SoundingTracks(TrackMutes()) : ALL_TRACKS;
+}
+
+ExportResult RunExport(const std::string& path, int passes, bool with_mutes, bool stems) {
   const int32_t play_step = play_state.play_step;
   // A preview still ringing fades out rather than stopping with a click.
   if (RunningAudioOutput() == AudioOutputKind::DEVICE) FadeOutVoices();
@@ -71,14 +79,15 @@ ExportResult RunExport(const std::string& path, int passes, bool with_mutes) {
   ExportOptions options;
   options.passes = passes;
   options.limit = MixLimiterOn();
-  if (with_mutes) options.sounding_tracks = SoundingTracks(TrackMutes());
+  options.sounding_tracks = ExportedTracks(with_mutes);
   options.progress = [progress](uint64_t done, uint64_t total) {
     SetProgress(progress, done, total);
     // A signal that ends the program (seen while the progress window takes its events) ends
     // the export too; a signal handler may also stop it at once through RequestExportCancel.
     return !ProgressCancelled(progress) && !QuitRequested();
   };
-  const ExportResult result = ExportSongToWav(the_song, path, options);
+  const ExportResult result =
+      stems ? ExportSongStems(the_song, path, options) : ExportSongToFile(the_song, path, options);
   CloseProgressWindow(progress);
   // The export leaves the mixer open with the song's voices; should it have failed to open
   // one, the program's own engine comes back as at start-up.
@@ -115,10 +124,32 @@ void Report(ExportResult result) {
     case ExportResult::NO_SOUND:
       ShowMessage(main_window, MSG_NO_SOUND, CAPTION_EXPORT_ERROR);
       return;
+    case ExportResult::NO_STEMS:
+      ShowMessage(main_window, MSG_NO_STEMS, CAPTION_EXPORT_ERROR);
+      return;
+    case ExportResult::UNKNOWN_FORMAT:
+    case ExportResult::RATE_NOT_HELD:
     case ExportResult::BAD_REQUEST:
       break;
   }
   ShowMessage(main_window, MSG_EXPORT_FAILED, CAPTION_EXPORT_ERROR);
+}
+
+// The stems beside `path` may be written: none of them is the song's own file, and existing
+// ones are replaced only after the question.
+bool MayWriteStems(const std::string& path, TrackMask sounding) {
+  const TrackMask tracks = StemTracks(the_song, sounding);
+  bool exists = false;
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    if (!(tracks & TrackBit(t))) continue;
+    const std::string stem = StemPath(path, t);
+    if (SameFile(stem, the_song.song_path)) {
+      ShowMessage(main_window, MSG_OVER_SONG, CAPTION_EXPORT_ERROR);
+      return false;
+    }
+    exists = exists || NameExists(stem);
+  }
+  return !exists || AskYesNo(main_window, MSG_OVERWRITE_STEMS, CAPTION_SAME_NAME);
 }
 
 }  // namespace
@@ -129,7 +160,9 @@ int ExportDialogProc(WindowHandle dialog, int event, int id, int) {
     // The field has the focus; with its text selected, a typed number replaces the default.
     SelectItemText(dialog, EXPORT_PASSES_ID);
     CheckBox(dialog, EXPORT_MUTES_ID, false);
+    CheckBox(dialog, EXPORT_STEMS_ID, false);
     honour_mutes = false;
+    write_stems = false;
     return 1;
   }
   if (event != DLG_COMMAND) return 0;
@@ -140,6 +173,7 @@ int ExportDialogProc(WindowHandle dialog, int event, int id, int) {
       return 1;
     }
     honour_mutes = IsBoxChecked(dialog, EXPORT_MUTES_ID);
+    write_stems = IsBoxChecked(dialog, EXPORT_STEMS_ID);
     EndDialog(dialog, passes);
     return 1;
   }
@@ -153,21 +187,25 @@ int ExportDialogProc(WindowHandle dialog, int event, int id, int) {
 void CommandExportWav() {
   if (play_state.playing) return;  // the menu is disabled while playing; this is the guard
   std::string path = DefaultWavPath(the_song.song_path);
-  const std::vector<FileFilter> filters = {{FILTER_WAV_LABEL, FILTER_WAV_PATTERN}};
-  if (!ChooseFileName(PromptKind::SAVE_FILE, main_window, TITLE_EXPORT, filters, WAV_SUFFIX, path))
+  if (!ChooseFileName(PromptKind::SAVE_FILE, main_window, TITLE_EXPORT, EXPORT_FILTERS, WAV_SUFFIX,
+                      path))
     return;
   // The song's own file would be lost under the sound.
   if (SameFile(path, the_song.song_path)) {
     ShowMessage(main_window, MSG_OVER_SONG, CAPTION_EXPORT_ERROR);
     return;
   }
+  if (!AudioFormatForPath(path)) {
+    ShowMessage(main_window, MSG_FORMAT_WRONG, CAPTION_FORMAT);
+    return;
+  }
   if (NameExists(path) && !AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME)) return;
   EnableWindow(player_panel, false);
   const int passes = RunDialogScreen(DLGEXPORT);
-  if (passes > 0) {
+  if (passes > 0 && (!write_stems || MayWriteStems(path, ExportedTracks(honour_mutes)))) {
     // Nothing may start a play or change the song while the render runs.
     EnableWindow(main_window, false);
-    const ExportResult result = RunExport(path, passes, honour_mutes);
+    const ExportResult result = RunExport(path, passes, honour_mutes, write_stems);
     EnableWindow(main_window, true);
     Report(result);
   }

@@ -2,10 +2,28 @@
 // The texts of "WAV書き出し..." (UTF-8): its file dialog, its passes dialog, its progress window
 // and its reports. The passes dialog's labels are in its template.
 
+#include <vector>
+
+#include "platform/ui/window_system.h"
+
 inline constexpr const char* TITLE_EXPORT = "WAV書き出し";
 inline constexpr const char* FILTER_WAV_LABEL = "WAVE[*.wav]";
 inline constexpr const char* FILTER_WAV_PATTERN = "*.wav";
+// The formats the export writes, WAV first (the filter the dialog opens with).
+inline const std::vector<FileFilter> EXPORT_FILTERS = {
+    {FILTER_WAV_LABEL, FILTER_WAV_PATTERN},
+    {"FLAC[*.flac]", "*.flac"},
+    {"Ogg Vorbis[*.ogg]", "*.ogg"},
+    {"Opus[*.opus]", "*.opus"},
+    {"MP3[*.mp3]", "*.mp3"},
+};
 inline constexpr const char* WAV_SUFFIX = "wav";
+inline constexpr const char* MSG_FORMAT_WRONG =
+    "拡張子は.wav .flac .ogg .opus .mp3のどれかにしてください";
+inline constexpr const char* CAPTION_FORMAT = "ERROR(拡張子)";
+inline constexpr const char* MSG_OVERWRITE_STEMS =
+    "トラックごとのファイルがあります。上書きしますか？";
+inline constexpr const char* MSG_NO_STEMS = "音符のあるトラックがありません";
 inline constexpr const char* MSG_PASSES_WRONG = "ループ回数は1～99にしてください";
 inline constexpr const char* CAPTION_PASSES = "ERROR(ループ回数)";
 inline constexpr const char* MSG_EXPORTED = "書き出しました";

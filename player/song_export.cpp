@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
 #include "platform/audio/limiter.h"
-#include "player/background_wav.h"
+#include "player/audio_file_writer.h"
+#include "player/background_audio_writer.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"
+#include "player/safe_file_set.h"
 #include "player/song_render.h"
-#include "player/wav_file.h"
 #include "song/song.h"
 #include "sound/drum_voice.h"
 #include "sound/melody_voice.h"
@@ -53,11 +56,40 @@ bool RestartSound(const Song& song, int rate) {
   return true;
 }
 
-// Renders up to `frames` frames into the file in pieces, leaving out the first `late` ones
-// rendered (counted down), which the limiter's delay put before the mix. `more` is asked
-// before each piece and may end the render early (true then); false when a write failed.
-template <typename More>
-bool RenderIntoWav(BackgroundWav& wav, uint64_t frames, uint64_t& late, More more) {
+// What every export of a song with the same options shares: the format, the frames of the
+// steps (the whole mix's, also for a stem), and the bound of the ring-out.
+struct Plan {
+  AudioFormat format = AudioFormat::WAV;
+  uint64_t stepped = 0;
+  uint64_t ring_out_max = 0;
+};
+
+// Checks the request, in the order a caller can mend it, and starts the sound engine afresh.
+ExportResult PlanExport(const Song& song, const std::string& path, const ExportOptions& options,
+                        Plan& plan) {
+  if (options.passes < EXPORT_MIN_PASSES || options.passes > EXPORT_MAX_PASSES ||
+      options.rate < MIN_MIX_RATE || options.rate > MAX_MIX_RATE ||
+      options.quality < MIN_AUDIO_QUALITY || options.quality > MAX_AUDIO_QUALITY)
+    return ExportResult::BAD_REQUEST;
+  const std::optional<AudioFormat> format = AudioFormatForPath(path);
+  if (!format) return ExportResult::UNKNOWN_FORMAT;
+  plan.format = *format;
+  if (!FormatHoldsRate(plan.format, options.rate)) return ExportResult::RATE_NOT_HELD;
+  if (RunningAudioOutput() != AudioOutputKind::NONE || NullOutputRunning() || StepClockRunning())
+    return ExportResult::SOUND_BUSY;
+  if (!RestartSound(song, options.rate)) return ExportResult::NO_SOUND;
+  plan.stepped = FramesForSteps(song, ExportSteps(song, options.passes, options.sounding_tracks));
+  plan.ring_out_max = uint64_t(EXPORT_RING_OUT_SECONDS) * uint64_t(options.rate);
+  if (plan.stepped > FormatInfo(plan.format).max_frames - plan.ring_out_max)
+    return ExportResult::TOO_LONG;
+  if (ExportCancelRequested()) return ExportResult::CANCELLED;
+  return ExportResult::OK;
+}
+
+// Renders up to `frames` frames in pieces into `sink`. `more` is asked before each piece and
+// may end the render early (true then); false when the sink failed.
+template <typename More, typename Sink>
+bool RenderPieces(uint64_t frames, More more, Sink sink) {
   int16_t piece[PIECE_FRAMES * 2];
   for (uint64_t done = 0, pieces = 0; done < frames; ++pieces) {
     if (!more(done, pieces)) break;
@@ -65,12 +97,105 @@ bool RenderIntoWav(BackgroundWav& wav, uint64_t frames, uint64_t& late, More mor
     RenderOffline(piece, n);
     // The read-out of the steps just played is nobody's business: keep the ring empty.
     DiscardPlayTicks(play_ticks);
-    const size_t early = size_t(std::min<uint64_t>(late, n));
-    late -= early;
-    if (n > early && !wav.Append(piece + 2 * early, n - early)) return false;
+    if (!sink(piece, n)) return false;
     done += n;
   }
   return true;
+}
+
+enum class PlayEnd { DONE, CANCELLED, WRITE_FAILED, NOT_STARTED };
+
+// A sink that leaves out the first `late` frames it is given (counted down): the limiter's
+// delay puts that many frames of its empty delay line before the mix.
+template <typename Sink>
+struct OnTime {
+  uint64_t& late;
+  Sink& sink;
+  bool operator()(const int16_t* piece, size_t n) const {
+    const size_t early = size_t(std::min<uint64_t>(late, n));
+    late -= early;
+    return n == early || sink(piece + 2 * early, n - early);
+  }
+};
+
+// One play of the export: the song from step 0 with the `sounding` tracks, through the
+// limiter when `limit`, for the plan's stepped frames into `steps`; then, once the play ended
+// as Stop does, the ring-out (while any buffer still plays, at most the plan's bound) and what
+// the limiter still holds into `tail`. Frame n given to the sinks is frame n of the mix. The
+// progress is reported as `before` + the frames done, of `total`.
+template <typename StepsSink, typename TailSink>
+PlayEnd PlayExport(const Song& song, TrackMask sounding, bool limit, const Plan& plan,
+                   const ExportOptions& options, uint64_t before, uint64_t total, StepsSink steps,
+                   TailSink tail) {
+  // No live play runs, so nobody else reads the mask while the export holds it.
+  SetSoundingTrackMask(sounding);
+  const bool session_limit = MixLimiterOn();
+  SetMixLimiter(limit);
+  const uint64_t delay = uint64_t(MixLimiterDelayFrames());
+  uint64_t late = delay;
+  const auto end = [session_limit](PlayEnd result) {
+    SetMixLimiter(session_limit);
+    return result;
+  };
+  if (!StartOfflinePlay(song, 0)) {
+    RestoreSessionTrackMask();
+    return end(PlayEnd::NOT_STARTED);
+  }
+  bool cancelled = false;
+  const bool written = RenderPieces(
+      plan.stepped,
+      [&](uint64_t done, uint64_t pieces) {
+        if (ExportCancelRequested() || (options.progress && pieces % PIECES_PER_PROGRESS == 0 &&
+                                        !options.progress(before + done, total)))
+          cancelled = true;
+        return !cancelled;
+      },
+      OnTime<StepsSink>{late, steps});
+  // The end of the play: the clock stops and the melody voices are released, as on stop.
+  EndOfflinePlay();
+  RestoreSessionTrackMask();
+  if (!written) return end(PlayEnd::WRITE_FAILED);
+  if (cancelled) return end(PlayEnd::CANCELLED);
+  const OnTime<TailSink> on_time{late, tail};
+  const bool rung_out =
+      RenderPieces(
+          plan.ring_out_max, [](uint64_t, uint64_t) { return PlayingSoundBufferCount() > 0; },
+          on_time) &&
+      RenderPieces(
+          delay, [](uint64_t, uint64_t) { return true; }, on_time);
+  return end(rung_out ? PlayEnd::DONE : PlayEnd::WRITE_FAILED);
+}
+
+ExportResult Failure(PlayEnd end) {
+  switch (end) {
+    case PlayEnd::DONE:
+      return ExportResult::OK;
+    case PlayEnd::CANCELLED:
+      return ExportResult::CANCELLED;
+    case PlayEnd::NOT_STARTED:
+      return ExportResult::SOUND_BUSY;
+    case PlayEnd::WRITE_FAILED:
+      break;
+  }
+  return ExportResult::WRITE_FAILED;
+}
+
+bool HoldsNote(const Track& track) {
+  for (const NoteEvent* e = track.head; e; e = e->next)
+    if (e->key != UNSET) return true;
+  return false;
+}
+
+// One stem on its way: its file, and its ring-out kept until the mix's length is known.
+struct Stem {
+  int track = 0;
+  AudioFileWriter file;
+  std::vector<int16_t> ring_out;
+};
+
+void AbortStems(std::vector<Stem>& stems) {
+  for (Stem& stem : stems)
+    AbortAudioFile(stem.file);
 }
 
 }  // namespace
@@ -104,63 +229,115 @@ bool ExportCancelRequested() {
   return export_cancel_requested.load(std::memory_order_relaxed);
 }
 
-ExportResult ExportSongToWav(const Song& song, const std::string& path,
-                             const ExportOptions& options, uint64_t* frames_written) {
+ExportResult ExportSongToFile(const Song& song, const std::string& path,
+                              const ExportOptions& options, uint64_t* frames_written) {
   if (frames_written) *frames_written = 0;
-  if (options.passes < EXPORT_MIN_PASSES || options.passes > EXPORT_MAX_PASSES ||
-      options.rate < MIN_MIX_RATE || options.rate > MAX_MIX_RATE)
-    return ExportResult::BAD_REQUEST;
-  if (RunningAudioOutput() != AudioOutputKind::NONE || NullOutputRunning() || StepClockRunning())
-    return ExportResult::SOUND_BUSY;
-  if (!RestartSound(song, options.rate)) return ExportResult::NO_SOUND;
-
-  const uint64_t stepped =
-      FramesForSteps(song, ExportSteps(song, options.passes, options.sounding_tracks));
-  const uint64_t ring_out_max = uint64_t(EXPORT_RING_OUT_SECONDS) * uint64_t(options.rate);
-  if (stepped > WAV_MAX_FRAMES - ring_out_max) return ExportResult::TOO_LONG;
-
-  if (ExportCancelRequested()) return ExportResult::CANCELLED;
-  WavWriter wav;
-  if (!BeginWav(wav, path, options.rate)) return ExportResult::CANNOT_CREATE;
-  // No live play runs, so nobody else reads the mask while the export holds it.
-  SetSoundingTrackMask(options.sounding_tracks);
-  const bool session_limit = MixLimiterOn();
-  SetMixLimiter(options.limit);
-  const uint64_t delay = uint64_t(MixLimiterDelayFrames());
-  uint64_t late = delay;
-  if (!StartOfflinePlay(song, 0)) {
-    RestoreSessionTrackMask();
-    SetMixLimiter(session_limit);
-    AbortWav(wav);
-    return ExportResult::SOUND_BUSY;
+  Plan plan;
+  const ExportResult planned = PlanExport(song, path, options, plan);
+  if (planned != ExportResult::OK) return planned;
+  AudioFileWriter file;
+  if (!BeginAudioFile(file, path, plan.format, options.rate, options.quality))
+    return ExportResult::CANNOT_CREATE;
+  PlayEnd end;
+  {
+    BackgroundAudioWriter writer(file);
+    const auto sink = [&writer](const int16_t* piece, size_t n) { return writer.Append(piece, n); };
+    end = PlayExport(song, options.sounding_tracks, options.limit, plan, options, 0, plan.stepped,
+                     sink, sink);
+    if (!writer.Flush() && end == PlayEnd::DONE) end = PlayEnd::WRITE_FAILED;
   }
-  bool cancelled = false;
-  BackgroundWav writer(wav);
-  bool written = RenderIntoWav(writer, stepped, late, [&](uint64_t done, uint64_t pieces) {
-    if (ExportCancelRequested() ||
-        (options.progress && pieces % PIECES_PER_PROGRESS == 0 && !options.progress(done, stepped)))
-      cancelled = true;
-    return !cancelled;
-  });
-  // The end of the play: the clock stops and the melody voices are released, as on stop.
-  EndOfflinePlay();
-  RestoreSessionTrackMask();
-  if (written && !cancelled) {
-    written = RenderIntoWav(writer, ring_out_max, late,
-                            [](uint64_t, uint64_t) { return PlayingSoundBufferCount() > 0; });
-    // What the limiter still holds comes out after as many frames more.
-    if (written)
-      written = RenderIntoWav(writer, delay, late, [](uint64_t, uint64_t) { return true; });
+  if (end != PlayEnd::DONE) {
+    AbortAudioFile(file);
+    return Failure(end);
   }
-  SetMixLimiter(session_limit);
-  written = writer.Flush() && written;
-  if (cancelled || !written) {
-    AbortWav(wav);
-    return cancelled ? ExportResult::CANCELLED : ExportResult::WRITE_FAILED;
-  }
-  const uint64_t frames = wav.frames;
-  if (!FinishWav(wav)) return ExportResult::WRITE_FAILED;
-  if (options.progress) options.progress(stepped, stepped);
+  const uint64_t frames = file.frames;
+  if (!FinishAudioFile(file)) return ExportResult::WRITE_FAILED;
+  if (options.progress) options.progress(plan.stepped, plan.stepped);
   if (frames_written) *frames_written = frames;
+  return ExportResult::OK;
+}
+
+std::string StemPath(const std::string& path, int track) {
+  const std::filesystem::path p(path);
+  const char number[] = {char('0' + track / 10), char('0' + track % 10), 0};
+  std::filesystem::path stem = p;
+  stem.replace_filename(p.stem().string() + "-" + number + p.extension().string());
+  return stem.string();
+}
+
+TrackMask StemTracks(const Song& song, TrackMask sounding) {
+  TrackMask tracks = 0;
+  for (int t = 0; t < TRACK_COUNT; ++t)
+    if ((sounding & TrackBit(t)) && HoldsNote(song.tracks[t])) tracks |= TrackBit(t);
+  return tracks;
+}
+
+ExportResult ExportSongStems(const Song& song, const std::string& path,
+                             const ExportOptions& options, TrackMask* stems_written,
+                             uint64_t* frames_written) {
+  if (stems_written) *stems_written = 0;
+  if (frames_written) *frames_written = 0;
+  Plan plan;
+  ExportResult result = PlanExport(song, path, options, plan);
+  if (result != ExportResult::OK) return result;
+  const TrackMask tracks = StemTracks(song, options.sounding_tracks);
+  if (tracks == 0) return ExportResult::NO_STEMS;
+
+  std::vector<Stem> stems;
+  for (int t = 0; t < TRACK_COUNT; ++t)
+    if (tracks & TrackBit(t)) stems.emplace_back().track = t;
+  for (Stem& stem : stems) {
+    if (!BeginAudioFile(stem.file, StemPath(path, stem.track), plan.format, options.rate,
+                        options.quality)) {
+      AbortStems(stems);
+      return ExportResult::CANNOT_CREATE;
+    }
+  }
+  // Each track alone, from an engine as fresh as the mix's, over the mix's steps.
+  const uint64_t total = plan.stepped * stems.size();
+  uint64_t ring_out = 0;  // the mix's: the longest of the tracks'
+  for (size_t i = 0; i < stems.size() && result == ExportResult::OK; ++i) {
+    Stem& stem = stems[i];
+    if (i > 0 && !RestartSound(song, options.rate)) {
+      result = ExportResult::NO_SOUND;
+      break;
+    }
+    PlayEnd end;
+    {
+      // Never limited: the stems are the parts of the mix before its limiter.
+      BackgroundAudioWriter writer(stem.file);
+      end = PlayExport(
+          song, TrackBit(stem.track), false, plan, options, i * plan.stepped, total,
+          [&writer](const int16_t* piece, size_t n) { return writer.Append(piece, n); },
+          [&stem](const int16_t* piece, size_t n) {
+            stem.ring_out.insert(stem.ring_out.end(), piece, piece + 2 * n);
+            return true;
+          });
+      if (!writer.Flush() && end == PlayEnd::DONE) end = PlayEnd::WRITE_FAILED;
+    }
+    ring_out = std::max<uint64_t>(ring_out, stem.ring_out.size() / 2);
+    result = Failure(end);
+  }
+  // Every stem ends where the mix does: its own ring-out, then silence.
+  for (size_t i = 0; i < stems.size() && result == ExportResult::OK; ++i) {
+    Stem& stem = stems[i];
+    stem.ring_out.resize(2 * ring_out, 0);
+    if (!AppendAudioFile(stem.file, stem.ring_out.data(), ring_out) ||
+        !CompleteAudioFile(stem.file))
+      result = ExportResult::WRITE_FAILED;
+  }
+  if (result == ExportResult::OK) {
+    std::vector<SafeFile*> files;
+    for (Stem& stem : stems)
+      files.push_back(&stem.file.file);
+    if (!PlaceSafeFilesTogether(files.data(), files.size())) result = ExportResult::WRITE_FAILED;
+  }
+  if (result != ExportResult::OK) {
+    AbortStems(stems);
+    return result;
+  }
+  if (options.progress) options.progress(total, total);
+  if (stems_written) *stems_written = tracks;
+  if (frames_written) *frames_written = plan.stepped + ring_out;
   return ExportResult::OK;
 }

@@ -1,5 +1,7 @@
 #pragma once
-// Export of a song to a 16-bit stereo WAVE file as Play from measure 0 would sound it: from
+// Export of a song to a 16-bit stereo audio file (WAV, FLAC, Ogg Vorbis, Opus or MP3, by the
+// name's extension: player/audio_format.h), or to one file per track, as Play from measure 0
+// would sound it: from
 // step 0 to the loop end, then the loop range `passes` - 1 more times; then the voices ring
 // out (melody voices released as the player's stop does, drums to their end, at most
 // EXPORT_RING_OUT_SECONDS). The command-line program and the menu command both call this,
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "platform/audio/mixer.h"
+#include "player/audio_format.h"
 #include "player/track_mute.h"
 
 struct Song;
@@ -28,18 +31,24 @@ constexpr int EXPORT_RING_OUT_SECONDS = 2;
 
 enum class ExportResult {
   OK,
-  BAD_REQUEST,    // passes or rate out of range
-  TOO_LONG,       // more frames than a WAVE file can describe
-  SOUND_BUSY,     // a live play or an audio output runs
-  NO_SOUND,       // the mixer could not be opened at the rate
-  CANNOT_CREATE,  // the output file could not be started (folder, permissions)
-  WRITE_FAILED,   // writing or committing the file failed (a full disk)
-  CANCELLED,      // the progress callback or RequestExportCancel asked to stop
+  BAD_REQUEST,     // passes, rate or quality out of range
+  UNKNOWN_FORMAT,  // the output's extension names no format the export writes
+  RATE_NOT_HELD,   // the format cannot hold the rate (Opus: 48000 only; MP3: the MPEG rates)
+  TOO_LONG,        // more frames than a file of the format can describe
+  SOUND_BUSY,      // a live play or an audio output runs
+  NO_SOUND,        // the mixer could not be opened at the rate
+  CANNOT_CREATE,   // the output file could not be started (folder, permissions)
+  WRITE_FAILED,    // writing or committing the file failed (a full disk)
+  CANCELLED,       // the progress callback or RequestExportCancel asked to stop
+  NO_STEMS,        // stems asked of a song whose sounding tracks hold no note
 };
 
 struct ExportOptions {
   int passes = 1;
   int rate = DEFAULT_MIX_RATE;
+  // The lossy formats' quality, MIN_AUDIO_QUALITY..MAX_AUDIO_QUALITY; the lossless ones
+  // ignore it.
+  int quality = DEFAULT_AUDIO_QUALITY;
   // The tracks that sound (track_mute.h); the others play as if they were empty, and their
   // events do not lengthen a song without a loop. The session's mute and solo are not
   // touched: the export sets this mask for its own play and puts the session's back.
@@ -50,7 +59,8 @@ struct ExportOptions {
   // after the export.
   bool limit = true;
   // Called between pieces of the render with the frames done and the frames of the stepped
-  // part (the ring-out is not counted in either); returning false cancels the export.
+  // part (the ring-out is not counted in either; for stems, of every track's render in turn);
+  // returning false cancels the export.
   std::function<bool(uint64_t done, uint64_t total)> progress;
 };
 
@@ -75,8 +85,25 @@ void RequestExportCancel();
 void ClearExportCancel();
 bool ExportCancelRequested();
 
-// Renders the export into `path`, written safely: on any result other than OK the target is
-// untouched and no temporary file is left. `frames_written` (when given) receives the length
-// of the file in frames.
-ExportResult ExportSongToWav(const Song& song, const std::string& path,
-                             const ExportOptions& options, uint64_t* frames_written = nullptr);
+// Renders the export into `path` in the format its extension names, written safely: on any
+// result other than OK the target is untouched and no temporary file is left.
+// `frames_written` (when given) receives the length of the file in frames.
+ExportResult ExportSongToFile(const Song& song, const std::string& path,
+                              const ExportOptions& options, uint64_t* frames_written = nullptr);
+
+// The stem of `track` beside `path`: "-NN" (the track's two-digit number) before the
+// extension, "out.wav" -> "out-03.wav".
+std::string StemPath(const std::string& path, int track);
+// The tracks that get a stem: those of `sounding` that hold at least one note.
+TrackMask StemTracks(const Song& song, TrackMask sounding);
+
+// One file per track of StemTracks(song, options.sounding_tracks), at StemPath(path, t), in
+// the format `path`'s extension names. Each holds exactly that track's part of the mix
+// ExportSongToFile would write: the track rendered alone (the others muted, so they still
+// follow their pan and volume), over the mix's steps and padded to the mix's length, so every
+// stem is as long as the mix and the stems added up are the mix. All or nothing: on any result
+// other than OK no stem is left and every existing file is untouched. `stems_written` (when
+// given) receives the tracks written, `frames_written` each file's length.
+ExportResult ExportSongStems(const Song& song, const std::string& path,
+                             const ExportOptions& options, TrackMask* stems_written = nullptr,
+                             uint64_t* frames_written = nullptr);

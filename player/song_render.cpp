@@ -7,9 +7,9 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
 #include "platform/audio/limiter.h"
+#include "player/audio_file_writer.h"
 #include "player/play_state.h"
 #include "player/play_timer.h"
-#include "player/wav_file.h"
 #include "song/song.h"
 
 namespace {
@@ -93,18 +93,19 @@ int RenderSong(const Song& song, int32_t from_step, uint64_t frames, std::vector
 
 int RenderSongToWav(const Song& song, int32_t from_step, uint64_t frames, const std::string& path) {
   if (frames > WAV_MAX_FRAMES) return 0;
-  WavWriter wav;
-  if (!BeginWav(wav, path, MixRate())) return 0;
+  AudioFileWriter wav;
+  if (!BeginAudioFile(wav, path, AudioFormat::WAV, MixRate())) return 0;
   if (!StartOfflinePlay(song, from_step)) {
-    AbortWav(wav);
+    AbortAudioFile(wav);
     return 0;
   }
-  const int rendered = RenderPieces(
-      frames, [&wav](const int16_t* piece, size_t n) { return AppendWav(wav, piece, n) == 1; });
+  const int rendered = RenderPieces(frames, [&wav](const int16_t* piece, size_t n) {
+    return AppendAudioFile(wav, piece, n) == 1;
+  });
   EndOfflinePlay();
   if (!rendered) {
-    AbortWav(wav);
+    AbortAudioFile(wav);
     return 0;
   }
-  return FinishWav(wav);
+  return FinishAudioFile(wav);
 }

@@ -34,7 +34,7 @@ uint64_t FramesForSteps(const Song& song, uint64_t steps);
 // 2 x frames). 0 if a live play or an output runs, or the memory cannot be had.
 int RenderSong(const Song& song, int32_t from_step, uint64_t frames, std::vector<int16_t>& out);
 
-// The same into a 16-bit stereo WAVE file at the mix rate, written safely (see wav_file.h).
-// 0 if a live play or an output runs or the file could not be written; the target is then
-// untouched.
+// The same into a 16-bit stereo WAVE file at the mix rate, written safely (see
+// audio_file_writer.h). 0 if a live play or an output runs or the file could not be written; the
+// target is then untouched.
 int RenderSongToWav(const Song& song, int32_t from_step, uint64_t frames, const std::string& path);

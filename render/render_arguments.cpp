@@ -1,5 +1,6 @@
 #include "render/render_arguments.h"
 
+#include <optional>
 #include <string_view>
 
 #include "player/song_export.h"
@@ -78,21 +79,48 @@ const NumberOption NUMBER_OPTIONS[] = {
      "--loops needs a whole number of passes from 1 to 99", &RenderArguments::passes},
     {"--rate", MIN_MIX_RATE, MAX_MIX_RATE, "--rate needs a sample rate in Hz from 8000 to 192000",
      &RenderArguments::rate},
+    {"--quality", MIN_AUDIO_QUALITY, MAX_AUDIO_QUALITY,
+     "--quality needs a whole number from 0 (smallest file) to 10 (best sound)",
+     &RenderArguments::quality},
 };
 
 }  // namespace
 
+std::string OutputFormatProblem(const std::string& output, int rate, AudioFormat& format) {
+  const std::optional<AudioFormat> found = AudioFormatForPath(output);
+  if (!found) {
+    return "cannot write '" + output + "': its extension must be one of " + AUDIO_EXTENSIONS_TEXT;
+  }
+  format = *found;
+  if (FormatHoldsRate(format, rate)) return "";
+  const AudioFormatInfo& info = FormatInfo(format);
+  return std::string(info.name) + " files hold " + RatesText(format) + " Hz only, not --rate " +
+         std::to_string(rate);
+}
+
 const char* RenderUsage() {
-  return "Usage: murvane-render SONG.mrv OUT.wav [--loops N] [--rate HZ] [--mute LIST]\n"
-         "                     [--solo LIST] [--no-limit] [--quiet]\n"
-         "Renders a Murvane song into a 16-bit stereo WAV file as Play from the first measure\n"
+  return "Usage: murvane-render SONG.mrv OUT.EXT [--loops N] [--rate HZ] [--mute LIST]\n"
+         "                     [--solo LIST] [--quality Q] [--stems] [--no-limit] [--quiet]\n"
+         "Renders a Murvane song into a 16-bit stereo audio file as Play from the first measure\n"
          "sounds it: to the loop end, then the loop range again until N passes are played,\n"
          "then the last notes ring out. A song without a loop range plays to its last note.\n"
+         "The extension of OUT.EXT (in either case) names the format:\n"
+         "  .wav  WAV (16-bit PCM)        .flac FLAC (16-bit, lossless)\n"
+         "  .ogg  Ogg Vorbis              .opus Opus (48000 Hz only)\n"
+         "  .mp3  MP3 (MPEG layer III, variable bitrate; 8000, 11025, 12000, 16000, 22050,\n"
+         "        24000, 32000, 44100 or 48000 Hz)\n"
          "  --loops N   passes of the loop range, 1 to 99 (default 1)\n"
          "  --rate HZ   sample rate of the file, 8000 to 192000 (default 48000)\n"
          "  --mute LIST tracks left silent: numbers 0 to 15 separated by commas (0-7 melody,\n"
          "              8-15 drums)\n"
          "  --solo LIST the only tracks that sound, muted or not\n"
+         "  --quality Q quality of .ogg, .opus and .mp3 files, 0 (smallest file) to 10 (best\n"
+         "              sound), default 7 (a good listening quality); .wav and .flac are\n"
+         "              lossless and always hold the exact samples, so it has no effect on them\n"
+         "  --stems     instead of the mix, one file per track that holds a note, named\n"
+         "              OUT-00.EXT to OUT-15.EXT: each is that track's part of the mix, as long\n"
+         "              as the mix (with --mute or --solo, only the tracks that sound), never\n"
+         "              limited, so that added up they are the mix before its limiter\n"
          "  --no-limit  no limiter: loud passages clip at full scale instead of being held\n"
          "              under -0.3 dBFS\n"
          "  --quiet     no progress line\n"
@@ -100,7 +128,7 @@ const char* RenderUsage() {
          "OUT.mid (or .midi, in any case) writes the notes as a standard MIDI file instead:\n"
          "the same steps and passes, a track per track that plays notes (--rate and\n"
          "--no-limit do not apply).\n"
-         "An existing output file is replaced only when the new file is complete.\n";
+         "An existing output file is replaced only when every new file is complete.\n";
 }
 
 bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& out,
@@ -126,6 +154,10 @@ bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& ou
       }
       if (arg == "--no-limit") {
         out.limit = false;
+        continue;
+      }
+      if (arg == "--stems") {
+        out.stems = true;
         continue;
       }
       const NumberOption* option = nullptr;

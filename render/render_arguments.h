@@ -1,12 +1,15 @@
 #pragma once
-// The command line of murvane-render: SONG.mrv OUT.wav (or OUT.mid) [--loops N] [--rate HZ]
-// [--mute LIST] [--solo LIST] [--no-limit] [--quiet] [--help]. A LIST is track numbers 0-15
-// separated by commas; given more than once, the lists add up. Options may come before, between or
-// after the two files; "--" ends the options, so that a file name may begin with "-".
+// The command line of murvane-render: SONG.mrv OUT.EXT (or OUT.mid) [--loops N] [--rate HZ]
+// [--mute LIST] [--solo LIST] [--quality Q] [--stems] [--no-limit] [--quiet] [--help]. OUT's
+// extension names the audio format (player/audio_format.h) or a MIDI file. A LIST is track
+// numbers 0-15 separated by commas; given more than once, the lists add up. Options may come
+// before, between or after the two files; "--" ends the options, so that a file name may begin with
+// "-".
 
 #include <string>
 
 #include "platform/audio/mixer.h"
+#include "player/audio_format.h"
 #include "player/track_mute.h"
 
 struct RenderArguments {
@@ -14,14 +17,21 @@ struct RenderArguments {
   std::string output_path;
   int passes = 1;
   int rate = DEFAULT_MIX_RATE;
-  TrackMuteState mutes;  // SoundingTracks(mutes) is what the file holds
-  bool limit = true;     // the limiter on the mix; --no-limit clips at full scale instead
+  int quality = DEFAULT_AUDIO_QUALITY;
+  AudioFormat format = AudioFormat::WAV;  // from the output's extension
+  bool stems = false;                     // one file per track instead of the mix
+  TrackMuteState mutes;                   // SoundingTracks(mutes) is what the file holds
+  bool limit = true;  // the limiter on the mix; --no-limit clips at full scale instead
   bool quiet = false;
   bool help = false;
 };
 
 // The usage text, several lines, ending with a newline.
 const char* RenderUsage();
+
+// What is wrong with writing `output` at `rate` (an extension that names no format, a rate
+// the format cannot hold) in one English sentence, or "" with `format` set.
+std::string OutputFormatProblem(const std::string& output, int rate, AudioFormat& format);
 
 // True with `out` filled, or false with one English sentence in `error` saying what is wrong.
 // --help makes the rest of the line irrelevant (true, `out.help` set).

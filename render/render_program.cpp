@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "player/audio_format.h"
 #include "player/song_export.h"
-#include "player/wav_file.h"
 #include "render/midi_output.h"
 #include "render/progress_line.h"
 #include "render/render_arguments.h"
@@ -85,6 +85,8 @@ std::string Quoted(const std::string& name) {
   return q;
 }
 
+constexpr const char* NO_FILE_THERE = "no file can be created there";
+
 // Why a file cannot be started at `path`, found after the attempt failed.
 std::string OutputProblem(const std::string& path) {
   std::error_code ec;
@@ -98,7 +100,22 @@ std::string OutputProblem(const std::string& path) {
   if (fs::exists(status) && ::access(path.c_str(), W_OK) != 0) return "permission denied";
   if (::access(folder.c_str(), W_OK | X_OK) != 0)
     return "the folder " + Quoted(folder.string()) + " may not be written";
-  return "no file can be created there";
+  return NO_FILE_THERE;
+}
+
+// Why the output, or with --stems the first stem that stands in the way, cannot be started.
+std::string CreationProblem(const RenderArguments& args) {
+  if (args.stems) {
+    const TrackMask tracks = StemTracks(the_song, SoundingTracks(args.mutes));
+    for (int t = 0; t < TRACK_COUNT; ++t) {
+      const std::string stem = StemPath(args.output_path, t);
+      std::error_code ec;
+      if ((tracks & TrackBit(t)) && fs::exists(fs::symlink_status(stem, ec)))
+        if (const std::string problem = OutputProblem(stem); problem != NO_FILE_THERE)
+          return "cannot write " + Quoted(stem) + ": " + problem;
+    }
+  }
+  return "cannot write " + Quoted(args.output_path) + ": " + OutputProblem(args.output_path);
 }
 
 std::string ExportFailure(ExportResult result, const RenderArguments& args) {
@@ -107,20 +124,29 @@ std::string ExportFailure(ExportResult result, const RenderArguments& args) {
     case ExportResult::OK:
       return "";
     case ExportResult::BAD_REQUEST:
-      return "passes or rate out of range";
+      return "passes, rate or quality out of range";
+    case ExportResult::UNKNOWN_FORMAT:
+      return output + "its extension must be one of " + AUDIO_EXTENSIONS_TEXT;
+    case ExportResult::RATE_NOT_HELD:
+      return output + FormatInfo(args.format).name + " files cannot hold " +
+             std::to_string(args.rate) + " Hz";
     case ExportResult::TOO_LONG: {
+      const AudioFormatInfo& format = FormatInfo(args.format);
       char hours[32];
       std::snprintf(hours, sizeof hours, "%.1f",
-                    double(WAV_MAX_FRAMES) / double(args.rate) / 3600.0);
-      return output + "the render would be longer than a WAV file can hold (" + hours +
-             " hours at " + std::to_string(args.rate) + " Hz)";
+                    double(format.max_frames) / double(args.rate) / 3600.0);
+      return output + "the render would be longer than " +
+             (args.format == AudioFormat::WAV ? "a " : "") + format.name + " file can hold (" +
+             hours + " hours at " + std::to_string(args.rate) + " Hz)";
     }
+    case ExportResult::NO_STEMS:
+      return "no track that sounds holds a note, so no stem was written";
     case ExportResult::SOUND_BUSY:
       return "the sound engine is busy";
     case ExportResult::NO_SOUND:
       return "cannot open the mixer at " + std::to_string(args.rate) + " Hz";
     case ExportResult::CANNOT_CREATE:
-      return output + OutputProblem(args.output_path);
+      return CreationProblem(args);
     case ExportResult::WRITE_FAILED:
       return output + "writing failed (is the disk full?); no file was written";
     case ExportResult::CANCELLED:
@@ -150,8 +176,15 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   }
   if (SameFile(args.song_path, args.output_path))
     return BadArguments(err, "the output " + Quoted(args.output_path) + " is the song file itself");
-
   const bool midi = IsMidiFileName(args.output_path);
+  // Refused before anything is loaded or rendered.
+  if (midi && args.stems)
+    return BadArguments(err, "--stems writes audio files; a MIDI file holds every track already");
+  if (const std::string problem =
+          midi ? "" : OutputFormatProblem(args.output_path, args.rate, args.format);
+      !problem.empty())
+    return BadArguments(err, problem);
+
   // Without the wave table the melody tracks would be silent; a MIDI file holds no sound.
   if (!midi && !LoadWaveTable()) {
     Fail(err, "no wave table, so nothing was rendered");
@@ -177,13 +210,15 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   ExportOptions options;
   options.passes = args.passes;
   options.rate = args.rate;
+  options.quality = args.quality;
   options.sounding_tracks = SoundingTracks(args.mutes);
   options.limit = args.limit;
   options.progress = [&](uint64_t done, uint64_t total) {
     if (!args.quiet) progress.Update(done, total);
     return true;
   };
-  const ExportResult result = ExportSongToWav(the_song, args.output_path, options);
+  const ExportResult result = args.stems ? ExportSongStems(the_song, args.output_path, options)
+                                         : ExportSongToFile(the_song, args.output_path, options);
   progress.Finish();
   SoundShutdown();
   if (result != ExportResult::OK) {

@@ -286,14 +286,16 @@ constexpr ControlTemplate TRACK_CONTROLS[] = {
     {TEXT, NO_ID, "Wait", 120, 5, 15, 12, 0},
 };
 
-// The loop passes of a WAV export, and whether the session's mute and solo apply. The field
-// comes first, so that it has the focus and a number can be typed at once.
+// The loop passes of an export, whether the session's mute and solo apply, and whether each
+// track is written to a file of its own (below the buttons, which keep their places). The
+// field comes first, so that it has the focus and a number can be typed at once.
 constexpr ControlTemplate EXPORT_CONTROLS[] = {
     {EDIT, EXPORT_PASSES_ID, "", 68, 6, 20, 12, NUM_RIGHT},
     {DEFAULT_BUTTON, ID_OK, "Ok!", 8, 36, 36, 14, 0},
     {BUTTON, ID_CANCEL, "No!", 52, 36, 36, 14, 0},
     {TEXT, NO_ID, "ループ回数（1～99）", 4, 8, 62, 8, 0},
     {CHECK, EXPORT_MUTES_ID, "ミュートを反映", 4, 21, 88, 12, 0},
+    {CHECK, EXPORT_STEMS_ID, "トラックごとに書き出す", 4, 53, 88, 12, 0},
 };
 
 constexpr ControlTemplate MIDI_EXPORT_CONTROLS[] = {
@@ -335,7 +337,7 @@ const DialogTemplate PLAYER = {"PLAYER", "プレイヤー", 320,  180, 75,
 const DialogTemplate TRACK = {"TRACK", "編集トラック", 235,  238, 159,
                               31,      PANEL,          FONT, 9,   TRACK_CONTROLS};
 const DialogTemplate DLGEXPORT = {"DLGEXPORT", "WAV書き出し", 0,    0, 96,
-                                  56,          MODAL_CENTRED, FONT, 9, EXPORT_CONTROLS};
+                                  69,          MODAL_CENTRED, FONT, 9, EXPORT_CONTROLS};
 const DialogTemplate DLGMIDIEXPORT = {
     "DLGMIDIEXPORT", "MIDI書き出し", 0, 0, 96, 56, MODAL_CENTRED, FONT, 9, MIDI_EXPORT_CONTROLS};
 const DialogTemplate DLGRESTORE = {"DLGRESTORE", "復元",        0,    0, 220,

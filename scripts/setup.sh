@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkgconf
   qt6-base-dev librtaudio-dev libasound2-dev libpulse-dev libdbus-1-dev
+  libsndfile1-dev
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic
   qt6-translations-l10n

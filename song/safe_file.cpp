@@ -210,6 +210,10 @@ bool RewriteSafeFileStart(SafeFile& f, const void* data, size_t size) {
 }
 
 bool CommitSafeFile(SafeFile& f) {
+  return CompleteSafeFile(f) && PlaceSafeFile(f);
+}
+
+bool CompleteSafeFile(SafeFile& f) {
   if (!f.file || f.failed) {
     AbortSafeFile(f);
     return false;
@@ -220,9 +224,13 @@ bool CommitSafeFile(SafeFile& f) {
   ok = ok && (!f.unnamed || NameUnnamed(f));
   ok = safe_file_calls.close(f.file) == 0 && ok;
   f.file = nullptr;
-  ok = ok &&
-       safe_file_calls.rename(f.folder, f.temp_name.c_str(), f.folder, f.target_name.c_str()) == 0;
-  if (!ok) {
+  if (!ok) AbortSafeFile(f);
+  return ok;
+}
+
+bool PlaceSafeFile(SafeFile& f) {
+  if (f.failed || f.temp_name.empty() ||
+      safe_file_calls.rename(f.folder, f.temp_name.c_str(), f.folder, f.target_name.c_str()) != 0) {
     AbortSafeFile(f);
     return false;
   }
@@ -230,6 +238,10 @@ bool CommitSafeFile(SafeFile& f) {
   ::fsync(f.folder);  // makes the rename itself durable; best effort
   CloseFolder(f);
   return true;
+}
+
+std::string NewTemporaryFileName() {
+  return NextTemporaryName();
 }
 
 void AbortSafeFile(SafeFile& f) {

@@ -41,6 +41,14 @@ bool RewriteSafeFileStart(SafeFile& f, const void* data, size_t size);
 // Syncs, names (an unnamed file), closes and renames over the target. True on success; on
 // failure (also after an earlier one) the temporary file is removed.
 bool CommitSafeFile(SafeFile& f);
+// CommitSafeFile in two halves, for files that replace their targets together: Complete syncs,
+// names and closes the temporary file (it waits beside the target as `temp_name`), Place
+// renames it over the target. On failure each removes the temporary file and returns false.
+bool CompleteSafeFile(SafeFile& f);
+bool PlaceSafeFile(SafeFile& f);
+// A fresh name of the temporary files' form (".mrv-<pid>-<n>.tmp"), which a later begin in a
+// folder removes once this process is gone.
+std::string NewTemporaryFileName();
 // Gives up: closes and removes the temporary file.
 void AbortSafeFile(SafeFile& f);
 

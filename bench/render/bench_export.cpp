@@ -1,6 +1,8 @@
-// The WAV export of a dense three-minute song (all sixteen tracks with an event on every step,
-// 1440 steps of 125 ms), as the time it takes against the song's length; beside it, in the same
-// run, a plain safe write of a file of the same size, the part of the export no render can save.
+// The export of a dense three-minute song (all sixteen tracks with an event on every step,
+// 1440 steps of 125 ms) in each format, as the time it takes against the song's length, and
+// against the encoder alone writing the same samples (rendered beforehand) into the same kind
+// of file: what rendering adds to encoding. Beside it, in the same run, a plain safe write of a
+// WAV file's size, the part of the export no render can save.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -12,8 +14,10 @@
 #include <vector>
 
 #include "bench/dense_song.h"
+#include "player/audio_file_writer.h"
+#include "player/audio_format.h"
 #include "player/song_export.h"
-#include "player/wav_file.h"
+#include "player/song_render.h"
 #include "song/safe_file.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
@@ -39,9 +43,9 @@ std::unique_ptr<Song> DenseSong() {
   return s;
 }
 
-std::string TargetPath() {
+std::string TargetPath(const char* extension = ".wav") {
   return (std::filesystem::temp_directory_path() /
-          ("murvane-bench-export-" + std::to_string(::getpid()) + ".wav"))
+          ("murvane-bench-export-" + std::to_string(::getpid()) + extension))
       .string();
 }
 
@@ -50,23 +54,66 @@ void ReportRatio(benchmark::State& state, double seconds) {
       benchmark::Counter(seconds / SONG_SECONDS, benchmark::Counter::kAvgIterations);
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The export's samples, rendered once (the export leaves the engine ready for it).
+const std::vector<int16_t>& DenseSongSamples(const Song& song) {
+  static std::vector<int16_t> samples;
+  if (samples.empty()) {
+    ExportSongToFile(song, TargetPath(), ExportOptions{});
+    std::filesystem::remove(TargetPath());
+    RenderSong(song, 0, FramesForSteps(song, STEPS), samples);
+  }
+  return samples;
+}
+
+// The encoder alone: the samples into a file of `format`, in the export's blocks, on this
+// thread.
+double EncodeOnly(const std::vector<int16_t>& samples, AudioFormat format,
+                  const std::string& path) {
+  constexpr size_t BLOCK_FRAMES = size_t(1) << 15;
+  const auto t0 = std::chrono::steady_clock::now();
+  AudioFileWriter w;
+  BeginAudioFile(w, path, format, DEFAULT_MIX_RATE);
+  const size_t frames = samples.size() / 2;
+  for (size_t done = 0; done < frames; done += BLOCK_FRAMES)
+    AppendAudioFile(w, samples.data() + 2 * done, std::min(BLOCK_FRAMES, frames - done));
+  FinishAudioFile(w);
+  return SecondsSince(t0);
+}
+
+// Argument: the format (AudioFormat's order: WAV, FLAC, Ogg Vorbis, Opus, MP3). Goals: WAV
+// and FLAC under 1/500 of the song's length, the lossy ones under 1/50, and the export at
+// most 1.3 x the encoder alone (`x_encoder_alone`).
 void BM_ExportDenseThreeMinuteSong(benchmark::State& state) {
   LoadWaveTableFrom(MURVANE_WAVE_FILE);
   static std::unique_ptr<Song> song = DenseSong();
-  const std::string path = TargetPath();
-  double seconds = 0;
+  const AudioFormat format = AudioFormat(state.range(0));
+  const std::string path = TargetPath(FormatInfo(format).extension);
+  const std::vector<int16_t>& samples = DenseSongSamples(*song);
+  state.SetLabel(FormatInfo(format).name);
+  double seconds = 0, encoding = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    const ExportResult r = ExportSongToWav(*song, path, ExportOptions{});
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const ExportResult r = ExportSongToFile(*song, path, ExportOptions{});
+    seconds += SecondsSince(t0);
     if (r != ExportResult::OK) state.SkipWithError("the export failed");
+    state.PauseTiming();
+    encoding += EncodeOnly(samples, format, path);
+    state.ResumeTiming();
   }
   ReportRatio(state, seconds);
+  state.counters["x_encoder_alone"] = seconds / encoding;
   state.counters["file_MB"] = double(std::filesystem::file_size(path)) / 1e6;
   std::filesystem::remove(path);
   SoundShutdown();
 }
-BENCHMARK(BM_ExportDenseThreeMinuteSong)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportDenseThreeMinuteSong)
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same number of bytes written through the safe-file writer (temporary file, sync, rename).
 void BM_SafeWriteOfTheSameSize(benchmark::State& state) {

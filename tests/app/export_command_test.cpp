@@ -15,6 +15,7 @@
 #include "sound/wave_table.h"
 #include "tests/app/app_fixture.h"
 #include "tests/render/export_fixture.h"
+#include "tests/render/sound_file_reader.h"
 
 namespace {
 
@@ -72,9 +73,14 @@ TEST_F(ExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {
   EXPECT_EQ(asked[0].kind, PromptKind::SAVE_FILE);
   EXPECT_EQ(asked[0].caption, "WAV書き出し");
   EXPECT_EQ(asked[0].path, Path("demo.wav"));  // the song's name offered
-  ASSERT_EQ(asked[0].filters.size(), 1u);
+  // Every format, WAV first as before.
+  ASSERT_EQ(asked[0].filters.size(), 5u);
   EXPECT_EQ(asked[0].filters[0].label, "WAVE[*.wav]");
   EXPECT_EQ(asked[0].filters[0].pattern, "*.wav");
+  std::vector<std::string> patterns;
+  for (const FileFilter& f : asked[0].filters)
+    patterns.push_back(f.pattern);
+  EXPECT_EQ(patterns, (std::vector<std::string>{"*.wav", "*.flac", "*.ogg", "*.opus", "*.mp3"}));
   EXPECT_EQ(asked[0].default_suffix, "wav");
   EXPECT_EQ(asked[1].kind, PromptKind::MESSAGE);  // no question about the new file
   EXPECT_EQ(MessagesAsked(), std::vector<std::string>{"Message: 書き出しました"});
@@ -131,6 +137,98 @@ TEST_F(ExportCommand, TheMuteBoxIsUnsetAtFirstAndWhenSetTheExportHonoursMuteAndS
   }
   // The export left the session's choice as it was.
   EXPECT_EQ(SoundingTrackMask(), TrackBit(8));
+  ClearTrackMutesShown();
+}
+
+// The chosen name's extension names the format, in either case; the file decodes to what
+// murvane-render writes for it (an Ogg stream's serial number differs from file to file).
+TEST_F(ExportCommand, TheExtensionChoosesTheFormatAsOnTheCommandLine) {
+  for (const char* name : {"menu.flac", "menu.OGG", "menu.opus", "menu.mp3"}) {
+    SCOPED_TRACE(name);
+    asked.clear();
+    Answer({{1, Path(name)}});
+    RunCommand([](WindowHandle d) { Type(d, "1"); });
+    ASSERT_TRUE(dialog_seen);
+    EXPECT_EQ(MessagesAsked(), std::vector<std::string>{"Message: 書き出しました"});
+    const std::string cli = std::string("cli").append(fs::path(name).extension().string());
+    ASSERT_EQ(RunRenderProgram({"demo.mrv", cli}, dir).code, 0);
+    const SoundFile menu = ReadSoundFile(dir / name), command_line = ReadSoundFile(dir / cli);
+    EXPECT_EQ(menu.format, command_line.format);
+    EXPECT_GT(menu.Frames(), 0u);
+    EXPECT_TRUE(menu.samples == command_line.samples);
+  }
+}
+
+// A name whose extension names no format is refused before the passes dialog, in the style
+// of the program's other refusals, and nothing is written.
+TEST_F(ExportCommand, AnExtensionOfNoFormatIsRefusedBeforeTheDialog) {
+  const std::vector<std::string> names = FolderNames(dir);
+  for (const char* name : {"menu.aiff", "menu", "menu.wav.txt"}) {
+    SCOPED_TRACE(name);
+    asked.clear();
+    Answer({{1, Path(name)}});
+    MainWindowCommand(CMD_EXPORT_WAV);
+    EXPECT_EQ(ActiveModalDialog(), nullptr);
+    EXPECT_EQ(MessagesAsked(),
+              std::vector<std::string>{
+                  "ERROR(拡張子): 拡張子は.wav .flac .ogg .opus .mp3のどれかにしてください"});
+    EXPECT_EQ(FolderNames(dir), names);
+  }
+}
+
+// "トラックごとに書き出す", unset each time the dialog opens: set, the export writes the
+// stems beside the chosen name (the very files of murvane-render --stems) and not the mix;
+// with "ミュートを反映" only the tracks that sound. Existing stems are replaced only after the
+// question.
+TEST_F(ExportCommand, TheStemsBoxWritesOneFilePerTrackBesideTheChosenName) {
+  ASSERT_EQ(RunRenderProgram({"demo.mrv", "cli/all.wav", "--stems"}, dir).code, 1)
+      << "no such folder yet";
+  fs::create_directory(dir / "cli");
+  ASSERT_EQ(RunRenderProgram({"demo.mrv", "cli/all.wav", "--stems", "--loops", "2"}, dir).code, 0);
+  ASSERT_EQ(FolderNames(dir / "cli"),
+            (std::vector<std::string>{"all-00.wav", "all-01.wav", "all-08.wav", "all-09.wav"}));
+
+  Answer({{1, Path("menu.wav")}});
+  RunCommand([](WindowHandle d) {
+    EXPECT_FALSE(IsBoxChecked(d, EXPORT_STEMS_ID));
+    QTest::mouseClick(DialogItem(d, EXPORT_STEMS_ID), Qt::LeftButton);
+    EXPECT_TRUE(IsBoxChecked(d, EXPORT_STEMS_ID));
+    Type(d, "2");
+  });
+  ASSERT_TRUE(dialog_seen);
+  EXPECT_EQ(MessagesAsked(), std::vector<std::string>{"Message: 書き出しました"});
+  EXPECT_FALSE(fs::exists(dir / "menu.wav"));
+  for (const char* t : {"00", "01", "08", "09"}) {
+    SCOPED_TRACE(t);
+    const std::string stem = std::string("menu-").append(t).append(".wav");
+    EXPECT_TRUE(ReadAll(dir / stem) == ReadAll(dir / "cli" / (std::string("all-") + t + ".wav")));
+  }
+
+  // Again with track 1 muted and the mutes honoured: the existing stems are asked about; No
+  // keeps them all, Yes replaces those of the tracks that sound.
+  QTest::mouseClick(DialogItem(track_panel, TRACK_BUTTON_IDS[1]), Qt::RightButton);
+  const std::vector<uint8_t> old_stem_1 = ReadAll(dir / "menu-01.wav");
+  std::ofstream(dir / "menu-00.wav") << "older contents";
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    asked.clear();
+    Answer({{1, Path("menu.wav")}, {yes ? 1 : 0, ""}});
+    RunCommand([](WindowHandle d) {
+      EXPECT_FALSE(IsBoxChecked(d, EXPORT_STEMS_ID));
+      QTest::mouseClick(DialogItem(d, EXPORT_MUTES_ID), Qt::LeftButton);
+      QTest::mouseClick(DialogItem(d, EXPORT_STEMS_ID), Qt::LeftButton);
+      Type(d, "1");
+    });
+    ASSERT_TRUE(dialog_seen);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[1].kind, PromptKind::YES_NO);
+    EXPECT_EQ(asked[1].text, "トラックごとのファイルがあります。上書きしますか？");
+    EXPECT_EQ(MessagesAsked(), yes ? std::vector<std::string>{"Message: 書き出しました"}
+                                   : std::vector<std::string>{});
+    const std::vector<uint8_t> stem_0 = ReadAll(dir / "menu-00.wav");
+    EXPECT_EQ(std::string(stem_0.begin(), stem_0.end()) == "older contents", !yes);
+    EXPECT_TRUE(ReadAll(dir / "menu-01.wav") == old_stem_1) << "a muted track's stem stays";
+  }
   ClearTrackMutesShown();
 }
 

@@ -106,7 +106,7 @@ std::vector<int16_t> Export(const SongCase& c, const MixInstructionSet* set) {
   ExportOptions options;
   options.passes = 2;
   options.rate = c.rate;
-  EXPECT_EQ(ExportSongToWav(song, path, options), ExportResult::OK);
+  EXPECT_EQ(ExportSongToFile(song, path, options), ExportResult::OK);
   UseReferenceMixer(false);
   std::vector<int16_t> samples = WavSamples(path);
   std::filesystem::remove(path);

@@ -95,7 +95,7 @@ TEST(GoldenRender, TheDenseSongExportsToThePinnedBytes) {
     options.rate = golden.rate;
     options.limit = golden.limit;
     uint64_t frames = 0;
-    ASSERT_EQ(ExportSongToWav(song, path, options, &frames), ExportResult::OK);
+    ASSERT_EQ(ExportSongToFile(song, path, options, &frames), ExportResult::OK);
     // Not a pinned silence: the song sounds loud, and the cymbal rings on after the steps.
     Wav wav;
     ASSERT_TRUE(ReadWav(path, wav));

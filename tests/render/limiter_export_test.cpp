@@ -35,7 +35,7 @@ struct LimiterExport : ::testing::Test {
     options.limit = limit;
     options.rate = rate;
     options.passes = passes;
-    EXPECT_EQ(ExportSongToWav(song, path.string(), options), ExportResult::OK);
+    EXPECT_EQ(ExportSongToFile(song, path.string(), options), ExportResult::OK);
     Wav wav;
     EXPECT_TRUE(ReadWav(path, wav));
     return wav;

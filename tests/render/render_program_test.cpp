@@ -20,6 +20,7 @@
 #include "sound/sound_device.h"
 #include "sound/wave_table.h"
 #include "tests/render/export_fixture.h"
+#include "tests/render/sound_file_reader.h"
 
 namespace {
 
@@ -65,11 +66,13 @@ void PrepareFolder(const fs::path& dir) {
   WriteBytes(dir / "cut.mrv", cut);
   std::ofstream(dir / "old.wav") << OLD_CONTENTS;
   fs::create_directory(dir / "sub");
+  fs::create_directory(dir / "sub.wav");
+  fs::create_directory(dir / "out-01.wav");  // stands where track 1's stem would go
 }
 
 TEST(RenderProgram, ArgumentsAndFilesGiveTheExitCodeTheMessageAndTheOutput) {
   const std::string usage =
-      "Usage: murvane-render SONG.mrv OUT.wav [--loops N] [--rate HZ] [--mute LIST]";
+      "Usage: murvane-render SONG.mrv OUT.EXT [--loops N] [--rate HZ] [--mute LIST]";
   const Case cases[] = {
       Writes("a good song", {"song.mrv", "new.wav"}, "new.wav", DemoSteps(1) * DEMO_STEP_FRAMES,
              48000),
@@ -120,8 +123,33 @@ TEST(RenderProgram, ArgumentsAndFilesGiveTheExitCodeTheMessageAndTheOutput) {
               "murvane-render: cannot load 'cut.mrv': damaged: the file ends before its events do"),
       Refused("an output in a folder that does not exist", {"song.mrv", "nosuch/out.wav"}, 1,
               "murvane-render: cannot write 'nosuch/out.wav': the folder 'nosuch' does not exist"),
-      Refused("a folder as the output", {"song.mrv", "sub"}, 1,
-              "murvane-render: cannot write 'sub': it is a folder"),
+      Refused("a folder as the output", {"song.mrv", "sub.wav"}, 1,
+              "murvane-render: cannot write 'sub.wav': it is a folder"),
+      Writes("FLAC in upper case", {"song.mrv", "new.FLAC"}, "new.FLAC",
+             DemoSteps(1) * DEMO_STEP_FRAMES, 48000),
+      Writes("Opus at its own rate", {"song.mrv", "new.opus", "--rate", "48000"}, "new.opus",
+             DemoSteps(1) * DEMO_STEP_FRAMES, 48000),
+      // 61 ms at 22050 Hz is 1345.05 frames a step.
+      Writes("MP3 at an MPEG rate and a low quality",
+             {"song.mrv", "new.mp3", "--rate=22050", "--quality", "2"}, "new.mp3", 64562, 22050),
+      Writes("Ogg Vorbis at the best quality", {"song.mrv", "new.ogg", "--quality=10"}, "new.ogg",
+             DemoSteps(1) * DEMO_STEP_FRAMES, 48000),
+      Refused("an extension of no format", {"song.mrv", "old.aiff"}, 2,
+              "murvane-render: cannot write 'old.aiff': its extension must be one of .wav, "
+              ".flac, .ogg, .opus, .mp3"),
+      Refused("no extension", {"song.mrv", "sub"}, 2,
+              "murvane-render: cannot write 'sub': its extension must be one of .wav, .flac, "
+              ".ogg, .opus, .mp3"),
+      Refused("Opus at another rate", {"song.mrv", "old.opus", "--rate", "44100"}, 2,
+              "murvane-render: Opus files hold 48000 Hz only, not --rate 44100"),
+      Refused("MP3 at a rate MPEG has not", {"song.mrv", "old.mp3", "--rate", "96000"}, 2,
+              "murvane-render: MP3 files hold 8000, 11025, 12000, 16000, 22050, 24000, 32000, "
+              "44100 and 48000 Hz only, not --rate 96000"),
+      Refused("a quality past 10", {"song.mrv", "old.ogg", "--quality", "11"}, 2,
+              "murvane-render: --quality needs a whole number from 0 (smallest file) to 10 (best "
+              "sound) (not '11')"),
+      Refused("a stem in the way", {"song.mrv", "out.wav", "--stems"}, 1,
+              "murvane-render: cannot write 'out-01.wav': it is a folder"),
   };
   ScratchFolder scratch;
   int n = 0;
@@ -151,10 +179,10 @@ TEST(RenderProgram, ArgumentsAndFilesGiveTheExitCodeTheMessageAndTheOutput) {
     }
     EXPECT_EQ(FolderNames(dir), names);
     if (c.output == Output::NEW_WAV) {
-      Wav wav;
-      ASSERT_TRUE(ReadWav(dir / c.output_name, wav));
-      EXPECT_EQ(wav.rate, c.rate);
-      EXPECT_EQ(wav.Frames(), c.frames);
+      const SoundFile file = ReadSoundFile(dir / c.output_name);
+      EXPECT_EQ(file.rate, c.rate);
+      EXPECT_EQ(file.channels, 2);
+      EXPECT_EQ(file.Frames(), c.frames);
     } else {
       const std::vector<uint8_t> old = ReadAll(dir / "old.wav");
       EXPECT_EQ(std::string(old.begin(), old.end()), OLD_CONTENTS);

@@ -16,10 +16,10 @@
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
+#include "player/audio_format.h"
 #include "player/play_state.h"
 #include "player/play_timer.h"
 #include "player/song_render.h"
-#include "player/wav_file.h"
 #include "song/song.h"
 #include "sound/drum_voice.h"
 #include "sound/melody_voice.h"
@@ -52,7 +52,7 @@ struct SongExport : ::testing::Test {
   Wav Export(const char* name, int passes = 1) {
     ExportOptions options;
     options.passes = passes;
-    EXPECT_EQ(ExportSongToWav(song, (scratch / name).string(), options), ExportResult::OK);
+    EXPECT_EQ(ExportSongToFile(song, (scratch / name).string(), options), ExportResult::OK);
     Wav wav;
     EXPECT_TRUE(ReadWav(scratch / name, wav));
     return wav;
@@ -213,18 +213,18 @@ TEST_F(SongExport, AFailedExportLeavesTheFolderAsItWas) {
        "old.wav", ExportResult::SOUND_BUSY, [] { StopNullOutput(); }},
       {"a folder that does not exist", [](Song&, ExportOptions&) {}, "nosuch/out.wav",
        ExportResult::CANNOT_CREATE, nothing},
-      {"a folder as the target", [](Song&, ExportOptions&) {}, "sub", ExportResult::CANNOT_CREATE,
-       nothing},
+      {"a folder as the target", [](Song&, ExportOptions&) {}, "sub.wav",
+       ExportResult::CANNOT_CREATE, nothing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeDemoSong(song);
     std::ofstream(scratch / "old.wav") << "older contents";
-    fs::create_directories(scratch / "sub");
+    fs::create_directories(scratch / "sub.wav");
     const std::vector<std::string> names = FolderNames(scratch.path());
     ExportOptions options;
     c.prepare(song, options);
-    EXPECT_EQ(ExportSongToWav(song, (scratch.path() / c.target).string(), options), c.result);
+    EXPECT_EQ(ExportSongToFile(song, (scratch.path() / c.target).string(), options), c.result);
     c.undo();
     EXPECT_EQ(FolderNames(scratch.path()), names);
     const std::vector<uint8_t> old = ReadAll(scratch / "old.wav");
@@ -265,7 +265,7 @@ TEST_F(SongExport, ASignalHandlerOnAnyThreadCancelsTheExportMidWrite) {
   });
   ExportOptions options;
   options.passes = 99;
-  const ExportResult result = ExportSongToWav(song, (out / "old.wav").string(), options);
+  const ExportResult result = ExportSongToFile(song, (out / "old.wav").string(), options);
   sender.join();
   sigaction(SIGHUP, &old_action, nullptr);
 
@@ -279,7 +279,7 @@ TEST_F(SongExport, ASignalHandlerOnAnyThreadCancelsTheExportMidWrite) {
   ClearExportCancel();
   song.wait_ms = DEMO_WAIT_MS;
   options.passes = 1;
-  EXPECT_EQ(ExportSongToWav(song, (out / "old.wav").string(), options), ExportResult::OK);
+  EXPECT_EQ(ExportSongToFile(song, (out / "old.wav").string(), options), ExportResult::OK);
 }
 
 // The steps may fit a WAVE file while the ring-out after them would not: such an export is
@@ -312,7 +312,7 @@ TEST_F(SongExport, TooLongOnlyWithTheRingOutIsRefusedAtOnceAndExactlyAtTheLimitI
       totals.push_back(total);
       return false;  // a started render stops at its first report
     };
-    EXPECT_EQ(ExportSongToWav(song, (scratch / "old.wav").string(), options), c.result);
+    EXPECT_EQ(ExportSongToFile(song, (scratch / "old.wav").string(), options), c.result);
     ASSERT_EQ(MixRate(), RATE);
     EXPECT_EQ(FramesForSteps(song, ExportSteps(song, 1)), c.stepped_frames);
     EXPECT_LT(c.stepped_frames, WAV_MAX_FRAMES) << "the steps alone fit";
@@ -335,7 +335,7 @@ TEST_F(SongExport, ProgressCountsTheSteppedFramesUpToTheEnd) {
     return true;
   };
   uint64_t frames = 0;
-  ASSERT_EQ(ExportSongToWav(song, (scratch / "p.wav").string(), options, &frames),
+  ASSERT_EQ(ExportSongToFile(song, (scratch / "p.wav").string(), options, &frames),
             ExportResult::OK);
   const uint64_t total = DemoSteps(3) * 2928;
   EXPECT_EQ(frames, total);

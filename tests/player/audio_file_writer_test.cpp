@@ -1,6 +1,7 @@
-// Writing 16-bit stereo WAVE files: exact layout, and no harm to the target on failure.
+// Writing audio files: a WAV file's exact layout (the 44-byte header the export has always
+// written), a format that cannot hold the rate, and no harm to the target on failure.
 
-#include "player/wav_file.h"
+#include "player/audio_file_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,11 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct WavFileTest : ::testing::Test {
+struct AudioFileWriterTest : ::testing::Test {
   fs::path dir;
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("murvane-wav-" + std::to_string(::getpid()) + "-" +
+          ("murvane-audio-file-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
   }
@@ -40,15 +41,15 @@ uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
   return uint16_t(b[at] | b[at + 1] << 8);
 }
 
-TEST_F(WavFileTest, WritesHeaderAndSamplesInPieces) {
+TEST_F(AudioFileWriterTest, WritesHeaderAndSamplesInPieces) {
   const fs::path target = dir / "out.wav";
   const int16_t first[] = {1, -1, 32767, -32768};
   const int16_t second[] = {0x1234, 0x5678};
-  WavWriter w;
-  ASSERT_EQ(BeginWav(w, target.string(), 48000), 1);
-  ASSERT_EQ(AppendWav(w, first, 2), 1);
-  ASSERT_EQ(AppendWav(w, second, 1), 1);
-  ASSERT_EQ(FinishWav(w), 1);
+  AudioFileWriter w;
+  ASSERT_EQ(BeginAudioFile(w, target.string(), AudioFormat::WAV, 48000), 1);
+  ASSERT_EQ(AppendAudioFile(w, first, 2), 1);
+  ASSERT_EQ(AppendAudioFile(w, second, 1), 1);
+  ASSERT_EQ(FinishAudioFile(w), 1);
 
   const std::vector<uint8_t> b = ReadAll(target);
   ASSERT_EQ(b.size(), 44u + 12u);
@@ -73,27 +74,47 @@ TEST_F(WavFileTest, WritesHeaderAndSamplesInPieces) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
-TEST_F(WavFileTest, AbortLeavesTheOldFileAndNoTemporary) {
+TEST_F(AudioFileWriterTest, AbortLeavesTheOldFileAndNoTemporary) {
   const fs::path target = dir / "keep.wav";
   std::ofstream(target) << "old";
   const int16_t s[] = {5, 5};
-  WavWriter w;
-  ASSERT_EQ(BeginWav(w, target.string(), 48000), 1);
-  AppendWav(w, s, 1);
-  AbortWav(w);
-  EXPECT_EQ(FinishWav(w), 0);
+  for (const AudioFormat format : {AudioFormat::WAV, AudioFormat::FLAC, AudioFormat::OGG_VORBIS,
+                                   AudioFormat::OPUS, AudioFormat::MP3}) {
+    SCOPED_TRACE(FormatInfo(format).name);
+    AudioFileWriter w;
+    ASSERT_EQ(BeginAudioFile(w, target.string(), format, 48000), 1);
+    AppendAudioFile(w, s, 1);
+    AbortAudioFile(w);
+    EXPECT_EQ(FinishAudioFile(w), 0);
+  }
   const std::vector<uint8_t> b = ReadAll(target);
   EXPECT_EQ(std::string(b.begin(), b.end()), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
-TEST_F(WavFileTest, UnwritablePlaceFailsCleanly) {
-  WavWriter w;
-  EXPECT_EQ(BeginWav(w, (dir / "missing" / "x.wav").string(), 48000), 0);
+TEST_F(AudioFileWriterTest, UnwritablePlaceFailsCleanly) {
+  AudioFileWriter w;
+  EXPECT_EQ(BeginAudioFile(w, (dir / "missing" / "x.wav").string(), AudioFormat::WAV, 48000), 0);
   const int16_t s[] = {1, 2};
-  EXPECT_EQ(AppendWav(w, s, 1), 0);
-  EXPECT_EQ(FinishWav(w), 0);
+  EXPECT_EQ(AppendAudioFile(w, s, 1), 0);
+  EXPECT_EQ(FinishAudioFile(w), 0);
   EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// The encoders refuse what their formats cannot hold; the writer refuses it before it makes a
+// temporary file.
+TEST_F(AudioFileWriterTest, ARateTheFormatCannotHoldMakesNoFile) {
+  const struct {
+    AudioFormat format;
+    int rate;
+  } cases[] = {{AudioFormat::OPUS, 44100}, {AudioFormat::MP3, 96000}, {AudioFormat::WAV, 7999}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    AudioFileWriter w;
+    EXPECT_EQ(BeginAudioFile(w, (dir / "x").string(), c.format, c.rate), 0);
+    EXPECT_EQ(FinishAudioFile(w), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "player/background_wav.h"
+#include "player/background_audio_writer.h"
 
 #include <system_error>
 #include <utility>
@@ -10,7 +10,7 @@ constexpr size_t BLOCK_SAMPLES = 2 * BLOCK_FRAMES;
 
 }  // namespace
 
-BackgroundWav::BackgroundWav(WavWriter& wav) : wav_(wav) {
+BackgroundAudioWriter::BackgroundAudioWriter(AudioFileWriter& file) : file_(file) {
   filling_.reserve(2 * BLOCK_SAMPLES);
   queued_.reserve(2 * BLOCK_SAMPLES);
   try {
@@ -20,18 +20,18 @@ BackgroundWav::BackgroundWav(WavWriter& wav) : wav_(wav) {
   }
 }
 
-BackgroundWav::~BackgroundWav() {
+BackgroundAudioWriter::~BackgroundAudioWriter() {
   Flush();
 }
 
-bool BackgroundWav::Append(const int16_t* interleaved_stereo, size_t frames) {
+bool BackgroundAudioWriter::Append(const int16_t* interleaved_stereo, size_t frames) {
   filling_.insert(filling_.end(), interleaved_stereo, interleaved_stereo + 2 * frames);
   if (filling_.size() >= BLOCK_SAMPLES) HandOver();
   std::lock_guard<std::mutex> lock(mutex_);
   return !failed_;
 }
 
-bool BackgroundWav::Flush() {
+bool BackgroundAudioWriter::Flush() {
   if (!filling_.empty()) HandOver();
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -43,9 +43,9 @@ bool BackgroundWav::Flush() {
   return !failed_;
 }
 
-void BackgroundWav::HandOver() {
+void BackgroundAudioWriter::HandOver() {
   if (!thread_.joinable()) {
-    const bool ok = AppendWav(wav_, filling_.data(), filling_.size() / 2) == 1;
+    const bool ok = AppendAudioFile(file_, filling_.data(), filling_.size() / 2) == 1;
     filling_.clear();
     std::lock_guard<std::mutex> lock(mutex_);
     failed_ = failed_ || !ok;
@@ -61,7 +61,7 @@ void BackgroundWav::HandOver() {
   filling_.clear();
 }
 
-void BackgroundWav::Run() {
+void BackgroundAudioWriter::Run() {
   std::vector<int16_t> writing;
   writing.reserve(2 * BLOCK_SAMPLES);
   for (;;) {
@@ -75,7 +75,7 @@ void BackgroundWav::Run() {
       failed = failed_;
     }
     changed_.notify_all();
-    const bool ok = failed || AppendWav(wav_, writing.data(), writing.size() / 2) == 1;
+    const bool ok = failed || AppendAudioFile(file_, writing.data(), writing.size() / 2) == 1;
     writing.clear();
     if (!ok) {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -1,8 +1,8 @@
 #pragma once
-// Appending rendered frames to a WAVE file from a thread of its own, so that writing one block
-// overlaps the rendering of the next: frames are gathered into blocks, one block is written
-// while the next one fills. Without a thread (it could not be started) the blocks are written
-// at once.
+// Appending rendered frames to an audio file from a thread of its own, so that encoding and
+// writing one block overlaps the rendering of the next: frames are gathered into blocks, one
+// block is encoded while the next one fills. Without a thread (it could not be started) the
+// blocks are written at once.
 
 #include <condition_variable>
 #include <cstddef>
@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "player/wav_file.h"
+#include "player/audio_file_writer.h"
 
-class BackgroundWav {
+class BackgroundAudioWriter {
  public:
-  // `wav` must be started (BeginWav) and is not touched by the caller until Flush returns.
-  explicit BackgroundWav(WavWriter& wav);
-  ~BackgroundWav();
-  BackgroundWav(const BackgroundWav&) = delete;
-  BackgroundWav& operator=(const BackgroundWav&) = delete;
+  // `file` must be started (BeginAudioFile) and is not touched by the caller until Flush returns.
+  explicit BackgroundAudioWriter(AudioFileWriter& file);
+  ~BackgroundAudioWriter();
+  BackgroundAudioWriter(const BackgroundAudioWriter&) = delete;
+  BackgroundAudioWriter& operator=(const BackgroundAudioWriter&) = delete;
 
   // Copies `frames` interleaved stereo frames in. false once a write has failed.
   bool Append(const int16_t* interleaved_stereo, size_t frames);
@@ -30,7 +30,7 @@ class BackgroundWav {
   void HandOver();
   void Run();
 
-  WavWriter& wav_;
+  AudioFileWriter& file_;
   std::vector<int16_t> filling_;  // the caller's block
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -1,0 +1,194 @@
+#include "player/audio_file_writer.h"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int CHANNELS = 2;
+// A long file is handed to the disk in pieces of this size while it is still being written, so
+// that the sync at the end, which must wait for every byte, has little left to wait for.
+constexpr uint64_t EARLY_WRITE_BYTES = 4u << 20;
+// FLAC's effort, 0.0 (fastest) to 1.0 (smallest). The fastest keeps a FLAC export about as
+// quick as a WAV one (bench/render: 1/590 of the song's length against 1/270 at the library's
+// default) for files only about 4% larger.
+constexpr double FLAC_COMPRESSION = 0.0;
+// The temporary file's stream buffer: the encoder writes in pieces of a few KB.
+constexpr size_t STREAM_BUFFER_BYTES = 1u << 16;
+
+int SndfileFormat(AudioFormat format) {
+  switch (format) {
+    case AudioFormat::WAV:
+      return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    case AudioFormat::FLAC:
+      return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case AudioFormat::OGG_VORBIS:
+      return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case AudioFormat::OPUS:
+      return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    case AudioFormat::MP3:
+      return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  }
+  return 0;
+}
+
+AudioFileWriter& Writer(void* user) {
+  return *static_cast<AudioFileWriter*>(user);
+}
+
+// The encoder writes through the safe file's stream; the file is opened for writing only, so
+// nothing is read back (no format asks to while it writes).
+sf_count_t FileLength(void* user) {
+  std::FILE* f = Writer(user).file.file;
+  struct stat st;
+  if (!f || std::fflush(f) != 0 || ::fstat(::fileno(f), &st) != 0) return -1;
+  return sf_count_t(st.st_size);
+}
+
+sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+  std::FILE* f = Writer(user).file.file;
+  if (!f || ::fseeko(f, off_t(offset), whence) != 0) return -1;
+  return sf_count_t(::ftello(f));
+}
+
+sf_count_t Read(void*, sf_count_t, void*) {
+  return 0;
+}
+
+sf_count_t Write(const void* data, sf_count_t count, void* user) {
+  AudioFileWriter& w = Writer(user);
+  if (count <= 0) return 0;
+  if (!WriteSafeFile(w.file, data, size_t(count))) return 0;
+  w.bytes_written += uint64_t(count);
+  return count;
+}
+
+sf_count_t Tell(void* user) {
+  std::FILE* f = Writer(user).file.file;
+  return f ? sf_count_t(::ftello(f)) : -1;
+}
+
+SF_VIRTUAL_IO virtual_io = {FileLength, Seek, Read, Write, Tell};
+
+// Quality 0..10 as the library's compression level (0.0 best .. 1.0 smallest). The MP3
+// encoder runs at a variable bitrate (the library's default mode for it, asked for all the
+// same; its answer to that request is not a success flag) and takes levels below 1 only.
+bool SetQuality(SNDFILE* sound, AudioFormat format, int quality) {
+  if (format == AudioFormat::FLAC) {
+    double level = FLAC_COMPRESSION;
+    return sf_command(sound, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) == SF_TRUE;
+  }
+  if (!FormatInfo(format).lossy) return true;
+  quality = std::clamp(quality, MIN_AUDIO_QUALITY, MAX_AUDIO_QUALITY);
+  double level = 1.0 - quality / double(MAX_AUDIO_QUALITY);
+  if (format == AudioFormat::MP3) {
+    int mode = SF_BITRATE_MODE_VARIABLE;
+    sf_command(sound, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+    level = std::min(level, 0.99);
+  }
+  return sf_command(sound, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) == SF_TRUE;
+}
+
+// Starts the disk's write-back of what was written since the last time, every few MB.
+void HandToDisk(AudioFileWriter& w) {
+  if (w.bytes_written - w.handed_to_disk < EARLY_WRITE_BYTES) return;
+  if (std::fflush(w.file.file) != 0) return;  // shows again at the final sync
+  const off_t end = ::ftello(w.file.file);
+  if (end > off_t(w.handed_to_disk))
+    ::sync_file_range(::fileno(w.file.file), off64_t(w.handed_to_disk),
+                      off64_t(end - off_t(w.handed_to_disk)), SYNC_FILE_RANGE_WRITE);
+  w.handed_to_disk = w.bytes_written;
+}
+
+// Ends the encoder's stream (its last blocks and the header's sizes); false if that failed.
+bool CloseSound(AudioFileWriter& w) {
+  if (!w.sound) return true;
+  SNDFILE* sound = static_cast<SNDFILE*>(w.sound);
+  w.sound = nullptr;
+  const bool ok = sf_error(sound) == SF_ERR_NO_ERROR;
+  return sf_close(sound) == 0 && ok && !w.file.failed;
+}
+
+}  // namespace
+
+int BeginAudioFile(AudioFileWriter& w, const std::string& path, AudioFormat format, int rate,
+                   int quality) {
+  w = AudioFileWriter{};
+  w.format = format;
+  w.rate = rate;
+  w.failed = true;
+  if (!FormatHoldsRate(format, rate) || !BeginSafeFile(w.file, path)) return 0;
+  std::setvbuf(w.file.file, nullptr, _IOFBF, STREAM_BUFFER_BYTES);
+  SF_INFO info = {};
+  info.samplerate = rate;
+  info.channels = CHANNELS;
+  info.format = SndfileFormat(format);
+  SNDFILE* sound = sf_open_virtual(&virtual_io, SFM_WRITE, &info, &w);
+  w.sound = sound;
+  if (!sound || !SetQuality(sound, format, quality)) {
+    AbortAudioFile(w);
+    return 0;
+  }
+  w.failed = false;
+  return 1;
+}
+
+int AppendAudioFile(AudioFileWriter& w, const int16_t* interleaved_stereo, size_t frames) {
+  if (w.failed) return 0;
+  if (w.frames + frames > FormatInfo(w.format).max_frames) {
+    w.failed = true;
+    return 0;
+  }
+  SNDFILE* sound = static_cast<SNDFILE*>(w.sound);
+  sf_count_t written;
+  if (w.format == AudioFormat::MP3) {
+    // The library's MP3 encoder garbles 16-bit samples (loud noise where there is silence) and
+    // takes floats correctly; every 16-bit value is exact as a float.
+    w.as_float.resize(frames * CHANNELS);
+    for (size_t i = 0; i < w.as_float.size(); ++i)
+      w.as_float[i] = float(interleaved_stereo[i]) * (1.0f / 32768.0f);
+    written = sf_writef_float(sound, w.as_float.data(), sf_count_t(frames));
+  } else {
+    written = sf_writef_short(sound, interleaved_stereo, sf_count_t(frames));
+  }
+  if (written != sf_count_t(frames) || w.file.failed) {
+    w.failed = true;
+    return 0;
+  }
+  w.frames += frames;
+  HandToDisk(w);
+  return 1;
+}
+
+int CompleteAudioFile(AudioFileWriter& w) {
+  const bool closed = CloseSound(w);
+  if (w.failed || !closed) {
+    AbortAudioFile(w);
+    return 0;
+  }
+  if (!CompleteSafeFile(w.file)) {
+    w.failed = true;
+    return 0;
+  }
+  return 1;
+}
+
+int FinishAudioFile(AudioFileWriter& w) {
+  if (!CompleteAudioFile(w)) return 0;
+  if (!PlaceSafeFile(w.file)) {
+    w.failed = true;
+    return 0;
+  }
+  return 1;
+}
+
+void AbortAudioFile(AudioFileWriter& w) {
+  if (w.sound) sf_close(static_cast<SNDFILE*>(w.sound));  // its last writes may fail: no matter
+  w.sound = nullptr;
+  AbortSafeFile(w.file);
+  w.failed = true;
+}
