@@ -176,6 +176,10 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   }
   if (SameFile(args.song_path, args.output_path))
     return BadArguments(err, "the output " + Quoted(args.output_path) + " is the song file itself");
+  for (int t = 0; args.stems && t < TRACK_COUNT; ++t)
+    if (SameFile(args.song_path, StemPath(args.output_path, t)))
+      return BadArguments(err, "the stem " + Quoted(StemPath(args.output_path, t)) +
+                                   " would be the song file itself");
   const bool midi = IsMidiFileName(args.output_path);
   // Refused before anything is loaded or rendered.
   if (midi && args.stems)

@@ -68,6 +68,7 @@ void PrepareFolder(const fs::path& dir) {
   fs::create_directory(dir / "sub");
   fs::create_directory(dir / "sub.wav");
   fs::create_directory(dir / "out-01.wav");  // stands where track 1's stem would go
+  WriteSongFile(song, dir / "mix-08.wav");   // a song named like a stem
 }
 
 TEST(RenderProgram, ArgumentsAndFilesGiveTheExitCodeTheMessageAndTheOutput) {
@@ -150,6 +151,10 @@ TEST(RenderProgram, ArgumentsAndFilesGiveTheExitCodeTheMessageAndTheOutput) {
               "sound) (not '11')"),
       Refused("a stem in the way", {"song.mrv", "out.wav", "--stems"}, 1,
               "murvane-render: cannot write 'out-01.wav': it is a folder"),
+      Refused("a stem that is the song", {"mix-08.wav", "mix.wav", "--stems"}, 2,
+              "murvane-render: the stem 'mix-08.wav' would be the song file itself"),
+      Refused("stems of a MIDI file", {"song.mrv", "out.mid", "--stems"}, 2,
+              "murvane-render: --stems writes audio files; a MIDI file holds every track already"),
   };
   ScratchFolder scratch;
   int n = 0;
