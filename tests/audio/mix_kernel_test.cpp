@@ -243,18 +243,8 @@ TEST_P(MixKernelTest, MixesAsTheReferenceLoopWithin1Lsb) {
 // formula's sample on both sides, the kernel reads no sample beyond the stated bound (the
 // samples end at a page that may not be read) and touches no accumulator outside its frames.
 TEST_P(MixKernelTest, AKernelMixesItsFramesOnlyAndReadsWithinItsBound) {
-  MixKernel kernel = nullptr;
-  switch (GetParam()) {
-    case MixInstructionSet::SSE2:
-      kernel = MixStretchSse2;
-      break;
-    case MixInstructionSet::AVX2:
-      kernel = MixStretchAvx2;
-      break;
-    case MixInstructionSet::AVX512:
-      kernel = MixStretchAvx512;
-      break;
-  }
+  ASSERT_EQ(UseMixInstructionSet(GetParam()), 1);
+  const MixKernel kernel = ChosenMixKernel();
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t floats = page / sizeof(float);
   void* pages = mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
