@@ -283,7 +283,9 @@ ExportResult ExportSongStems(const Song& song, const std::string& path,
   const TrackMask tracks = StemTracks(song, options.sounding_tracks);
   if (tracks == 0) return ExportResult::NO_STEMS;
 
+  // Each writer is the encoder's handle on its file, so none may move once begun.
   std::vector<Stem> stems;
+  stems.reserve(TRACK_COUNT);
   for (int t = 0; t < TRACK_COUNT; ++t)
     if (tracks & TrackBit(t)) stems.emplace_back().track = t;
   for (Stem& stem : stems) {
