@@ -13,6 +13,8 @@
 #include "player/audio_format.h"
 #include "song/safe_file.h"
 
+// Once begun, the library holds a pointer to the writer: it stays where it is until it is
+// finished or aborted.
 struct AudioFileWriter {
   SafeFile file;
   void* sound = nullptr;  // the library's handle on the open file
