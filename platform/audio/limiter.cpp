@@ -52,8 +52,8 @@ float Peak(const float* samples, size_t count) {
 }
 
 bool Idle(const Limiter& l) {
-  return l.envelope == UNITY && l.envelope_sum == uint64_t(l.window) * UNITY &&
-         (l.min_count == 0 || l.min_targets[l.min_head] == UNITY);
+  return l.envelope == UNITY && l.envelope_sum == l.window * UNITY &&
+         l.frame - l.last_low_frame >= l.window;
 }
 
 uint32_t NextSlot(uint32_t slot, uint32_t window) {
@@ -63,34 +63,31 @@ uint32_t NextSlot(uint32_t slot, uint32_t window) {
 // Takes one frame's peak in and returns the gain of the frame that leaves with it.
 float NextGain(Limiter& l, float peak) {
   uint32_t target = UNITY;
-  if (peak > LIMITER_CEILING) target = static_cast<uint32_t>(LIMITER_CEILING / peak * UNITY_F);
-  // The trailing minimum over this frame and the W - 1 before it. The oldest entry leaves
-  // first, so that the ring has a slot for this one; later frames with a lower target make
-  // earlier higher ones moot.
-  if (l.min_count > 0 && l.frame - l.min_frames[l.min_head] >= l.window) {
-    l.min_head = NextSlot(l.min_head, l.window);
-    l.min_count--;
+  if (peak > LIMITER_CEILING) {
+    target = static_cast<uint32_t>(LIMITER_CEILING / peak * UNITY_F);
+    l.last_low_frame = l.frame;
   }
-  uint32_t back = l.min_head + l.min_count;  // one past the newest, not yet wrapped
-  while (l.min_count > 0) {
-    const uint32_t newest = back - 1 >= l.window ? back - 1 - l.window : back - 1;
-    if (l.min_targets[newest] < target) break;
-    l.min_count--;
-    back--;
+  // The trailing minimum over this frame and the W - 1 before it: the rest of the block before
+  // and this block so far.
+  uint32_t offset = l.block_offset;
+  l.block_targets[offset] = target;
+  l.block_minimum = offset == 0 ? target : std::min(l.block_minimum, target);
+  const uint32_t minimum = std::min(l.earlier_suffix_minima[offset + 1], l.block_minimum);
+  if (++offset == l.window) {
+    uint32_t suffix = UNITY;
+    for (uint32_t i = l.window; i-- > 0;)
+      l.earlier_suffix_minima[i] = suffix = std::min(suffix, l.block_targets[i]);
+    offset = 0;
   }
-  if (back >= l.window) back -= l.window;
-  l.min_frames[back] = l.frame;
-  l.min_targets[back] = target;
-  l.min_count++;
+  l.block_offset = offset;
   l.frame++;
-  l.envelope = std::min(l.min_targets[l.min_head], Release(l.envelope, l.release));
+  l.envelope = std::min(minimum, Release(l.envelope, l.release));
   l.envelope_sum += l.envelope;
   l.envelope_sum -= l.envelopes[l.envelope_slot];
   l.envelopes[l.envelope_slot] = l.envelope;
   l.envelope_slot = NextSlot(l.envelope_slot, l.window);
-  const uint64_t full = uint64_t(l.window) * UNITY;
-  if (l.envelope_sum == full) return 1.0f;
-  return static_cast<float>(l.envelope_sum) / static_cast<float>(full);
+  if (l.envelope_sum == l.window * UNITY) return 1.0f;
+  return static_cast<float>(l.envelope_sum) * l.inverse_full_sum;
 }
 
 void Scale(float* interleaved_stereo, const float* gains, size_t frames) {
@@ -110,13 +107,14 @@ void LimitPass(Limiter& l, float* mix, size_t frames, float* gains_out, Leave le
   float gains[PASS_FRAMES];
   const bool only_delay = Idle(l) && Peak(mix, 2 * frames) <= LIMITER_CEILING;
   if (only_delay) {
-    // Nothing to limit, nor any gain still to recover: every gain is 1. The trailing minimum
-    // keeps its last frame, whose target is 1.
+    // Nothing to limit, nor any gain still to recover: every gain is 1. Every target of the
+    // last W frames and of these is 1, so every block minimum that counts is 1 too.
     l.frame += static_cast<uint32_t>(frames);
-    if (l.min_count > 0) {
-      l.min_count = 1;
-      l.min_frames[l.min_head] = l.frame - 1;
-    }
+    std::fill(l.block_targets, l.block_targets + l.window, UNITY);
+    l.block_minimum = UNITY;
+    if (l.block_offset + frames >= l.window)
+      std::fill(l.earlier_suffix_minima, l.earlier_suffix_minima + l.window, UNITY);
+    l.block_offset = static_cast<uint32_t>((l.block_offset + frames) % l.window);
     l.envelope_slot = static_cast<uint32_t>((l.envelope_slot + frames) % l.window);
     if (gains_out) std::fill(gains_out, gains_out + frames, 1.0f);
   } else {
@@ -162,9 +160,14 @@ void ResetLimiter(Limiter& l, int rate) {
   l.delay = static_cast<uint32_t>(LimiterDelayFrames(l.rate));
   l.window = l.delay + 1;
   l.release = ReleaseCoefficient(l.rate);
+  std::fill(l.block_targets, l.block_targets + l.window, UNITY);
+  l.block_minimum = UNITY;
+  std::fill(l.earlier_suffix_minima, l.earlier_suffix_minima + l.window + 1, UNITY);
+  l.last_low_frame = 0u - l.window;
   l.envelope = UNITY;
   std::fill(l.envelopes, l.envelopes + l.window, UNITY);
-  l.envelope_sum = uint64_t(l.window) * UNITY;
+  l.envelope_sum = l.window * UNITY;
+  l.inverse_full_sum = 1.0f / static_cast<float>(l.envelope_sum);
 }
 
 void LimitFrames(Limiter& l, float* interleaved_stereo, size_t frames, float* gains) {

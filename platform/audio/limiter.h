@@ -27,6 +27,8 @@ constexpr int LIMITER_CEILING_SAMPLE = 31654;
 constexpr float LIMITER_CEILING = static_cast<float>(LIMITER_CEILING_SAMPLE) / 32767.0f;
 constexpr int LIMITER_MAX_DELAY_FRAMES = (MAX_MIX_RATE + 500) / 1000;
 constexpr int LIMITER_MAX_WINDOW = LIMITER_MAX_DELAY_FRAMES + 1;
+static_assert(uint64_t(LIMITER_MAX_WINDOW) << 24 < uint64_t(1) << 32,
+              "the envelope sum fits 32 bits");
 constexpr double LIMITER_RELEASE_SECONDS = 0.020;
 
 // The look-ahead at `rate` frames per second: 1 ms rounded, at least one frame.
@@ -42,17 +44,21 @@ struct Limiter {
   uint32_t frame = 0;    // frames taken in so far (wraps; only differences are used)
   // The last D frames taken in, interleaved, oldest (the next to leave) first.
   float delayed[2 * LIMITER_MAX_DELAY_FRAMES] = {};
-  // The trailing minimum of the frames' targets over W frames: a queue of (frame, target)
-  // with rising targets, in a ring of W slots.
-  uint32_t min_frames[LIMITER_MAX_WINDOW] = {};
-  uint32_t min_targets[LIMITER_MAX_WINDOW] = {};
-  uint32_t min_head = 0;
-  uint32_t min_count = 0;
-  uint32_t envelope = 0;  // the minimum after the release
+  // The trailing minimum of the frames' targets over W frames, by blocks of W frames: the
+  // targets of the block being filled and their running minimum, and for the block before it
+  // the minimum from each of its frames to its end (one more slot, 1, for a window that is
+  // the current block alone).
+  uint32_t block_targets[LIMITER_MAX_WINDOW] = {};
+  uint32_t block_minimum = 0;
+  uint32_t block_offset = 0;
+  uint32_t earlier_suffix_minima[LIMITER_MAX_WINDOW + 1] = {};
+  uint32_t last_low_frame = 0;  // the last frame whose target was below 1
+  uint32_t envelope = 0;        // the minimum after the release
   // The last W envelopes and their sum: the moving average is the gain.
   uint32_t envelopes[LIMITER_MAX_WINDOW] = {};
   uint32_t envelope_slot = 0;
-  uint64_t envelope_sum = 0;
+  uint32_t envelope_sum = 0;  // at most W x 2^24 < 2^32
+  float inverse_full_sum = 0;
 };
 
 // Sets the limiter up for `rate` (MIN_MIX_RATE..MAX_MIX_RATE), empty: gain 1, the delay
