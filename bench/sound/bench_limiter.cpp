@@ -1,9 +1,8 @@
 // The limiter's cost per frame against the mix alone: sixteen looping voices mixed offline at
-// 48 kHz, 10 s of audio per iteration, without and with the limiter in the same run. Quiet,
+// 48 kHz, 10 s of audio each, without and with the limiter in every iteration. Quiet,
 // nothing comes near the ceiling (the limiter only delays the frames); loud, the sixteen
 // voices at full level pass it nearly all the time (it limits throughout). `limiter_percent`
-// is how much longer the render with the limiter takes than the one without, measured just
-// before it. Goal: under 10%.
+// is how much longer the renders with the limiter took than those without. Goal: under 10%.
 //
 // Beside them, the limiter alone on a buffer of floats, in nanoseconds per frame.
 
@@ -46,43 +45,36 @@ void StartSixteenVoices(int32_t volume) {
   }
 }
 
-double mix_alone_seconds = 0;
-
+// Each iteration renders without and then with the limiter, so that both see the same load.
 void BM_Mix(benchmark::State& state) {
   const bool loud = state.range(0) != 0;
-  const bool limit = state.range(1) != 0;
   StartSixteenVoices(loud ? 0 : -2400);
-  SetMixLimiter(limit);
   std::vector<int16_t> out(2 * FRAMES);
-  double seconds = 0;
-  int64_t iterations = 0;
+  double seconds[2] = {0, 0};
+  int peak[2] = {0, 0};
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    RenderOffline(out.data(), FRAMES);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    iterations++;
-    benchmark::DoNotOptimize(out.data());
+    for (int limit = 0; limit < 2; limit++) {
+      SetMixLimiter(limit != 0);
+      const auto t0 = std::chrono::steady_clock::now();
+      RenderOffline(out.data(), FRAMES);
+      seconds[limit] +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      benchmark::DoNotOptimize(out.data());
+      peak[limit] = 0;
+      for (int16_t s : out)
+        peak[limit] = std::max(peak[limit], std::abs(int(s)));
+    }
   }
-  const double per_iteration = seconds / double(iterations);
-  if (!limit)
-    mix_alone_seconds = per_iteration;
-  else if (mix_alone_seconds > 0)
-    state.counters["limiter_percent"] = 100.0 * (per_iteration / mix_alone_seconds - 1.0);
-  state.counters["ns_per_frame"] = 1e9 * per_iteration / double(FRAMES);
-  int peak = 0;
-  for (int16_t s : out)
-    peak = std::max(peak, std::abs(int(s)));
-  state.counters["peak"] = peak;
+  const double iterations = double(state.iterations());
+  state.counters["mix_ns_per_frame"] = 1e9 * seconds[0] / iterations / double(FRAMES);
+  state.counters["limited_ns_per_frame"] = 1e9 * seconds[1] / iterations / double(FRAMES);
+  state.counters["limiter_percent"] = 100.0 * (seconds[1] / seconds[0] - 1.0);
+  state.counters["peak"] = peak[0];
+  state.counters["limited_peak"] = peak[1];
   SetMixLimiter(false);
   CloseMixer();
 }
-BENCHMARK(BM_Mix)
-    ->ArgNames({"loud", "limit"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mix)->ArgName("loud")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_LimiterAlone(benchmark::State& state) {
   const double amplitude = state.range(0) ? 3.0 : 0.5;
