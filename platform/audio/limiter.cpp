@@ -60,34 +60,85 @@ uint32_t NextSlot(uint32_t slot, uint32_t window) {
   return slot + 1 == window ? 0 : slot + 1;
 }
 
-// Takes one frame's peak in and returns the gain of the frame that leaves with it.
-float NextGain(Limiter& l, float peak) {
-  uint32_t target = UNITY;
-  if (peak > LIMITER_CEILING) {
-    target = static_cast<uint32_t>(LIMITER_CEILING / peak * UNITY_F);
-    l.last_low_frame = l.frame;
+// The targets of `frames` frames: the ceiling over the frame's peak where it passes the
+// ceiling, else 1 (the ceiling over itself), four frames at a time. Returns 1 + the index of
+// the last frame whose target is below 1, 0 if there is none.
+size_t Targets(const float* mix, size_t frames, uint32_t* targets) {
+  const Words4 magnitude_bits = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
+  const Floats4 ceiling = {LIMITER_CEILING, LIMITER_CEILING, LIMITER_CEILING, LIMITER_CEILING};
+  const Floats4 unity = {UNITY_F, UNITY_F, UNITY_F, UNITY_F};
+  size_t i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    Words4 a, b;
+    std::memcpy(&a, mix + 2 * i, sizeof a);
+    std::memcpy(&b, mix + 2 * i + 4, sizeof b);
+    a &= magnitude_bits;
+    b &= magnitude_bits;
+    Floats4 fa, fb;
+    std::memcpy(&fa, &a, sizeof fa);
+    std::memcpy(&fb, &b, sizeof fb);
+    const Floats4 left = __builtin_shufflevector(fa, fb, 0, 2, 4, 6);
+    const Floats4 right = __builtin_shufflevector(fa, fb, 1, 3, 5, 7);
+    Floats4 peak = left > right ? left : right;
+    peak = peak > ceiling ? peak : ceiling;
+    const Words4 t = __builtin_convertvector(ceiling / peak * unity, Words4);
+    std::memcpy(targets + i, &t, sizeof t);
   }
-  // The trailing minimum over this frame and the W - 1 before it: the rest of the block before
-  // and this block so far.
+  for (; i < frames; i++) {
+    const float peak =
+        std::max(std::max(std::fabs(mix[2 * i]), std::fabs(mix[2 * i + 1])), LIMITER_CEILING);
+    targets[i] = static_cast<uint32_t>(LIMITER_CEILING / peak * UNITY_F);
+  }
+  size_t last_low = 0;
+  for (size_t k = 0; k < frames; k++)
+    last_low = targets[k] < UNITY ? k + 1 : last_low;
+  return last_low;
+}
+
+// Takes `frames` frames' targets in and gives the gains of the frames that leave with them.
+// The running state is kept in locals for the loop, where the compiler may keep it in
+// registers.
+void Gains(Limiter& l, const uint32_t* targets, size_t frames, float* gains) {
+  const uint32_t window = l.window;
+  const uint64_t release = l.release;
   uint32_t offset = l.block_offset;
-  l.block_targets[offset] = target;
-  l.block_minimum = offset == 0 ? target : std::min(l.block_minimum, target);
-  const uint32_t minimum = std::min(l.earlier_suffix_minima[offset + 1], l.block_minimum);
-  if (++offset == l.window) {
-    uint32_t suffix = UNITY;
-    for (uint32_t i = l.window; i-- > 0;)
-      l.earlier_suffix_minima[i] = suffix = std::min(suffix, l.block_targets[i]);
-    offset = 0;
+  uint32_t block_minimum = l.block_minimum;
+  uint32_t envelope = l.envelope;
+  uint32_t sum = l.envelope_sum;
+  uint32_t slot = l.envelope_slot;
+  uint32_t sums[PASS_FRAMES];
+  for (size_t i = 0; i < frames; i++) {
+    const uint32_t target = targets[i];
+    // The trailing minimum over this frame and the W - 1 before it: the rest of the block
+    // before and this block so far.
+    l.block_targets[offset] = target;
+    block_minimum = offset == 0 ? target : std::min(block_minimum, target);
+    const uint32_t minimum = std::min(l.earlier_suffix_minima[offset + 1], block_minimum);
+    if (++offset == window) {
+      uint32_t suffix = UNITY;
+      for (uint32_t k = window; k-- > 0;)
+        l.earlier_suffix_minima[k] = suffix = std::min(suffix, l.block_targets[k]);
+      offset = 0;
+    }
+    // The minimum is at most 1, which spares the release its own bound: a shorter chain
+    // from one frame's envelope to the next.
+    const uint64_t rise = (static_cast<uint64_t>(RELEASE_TOP - envelope) * release) >> 32;
+    envelope = static_cast<uint32_t>(std::min<uint64_t>(minimum, envelope + rise));
+    sum += envelope;
+    sum -= l.envelopes[slot];
+    l.envelopes[slot] = envelope;
+    slot = NextSlot(slot, window);
+    sums[i] = sum;
   }
   l.block_offset = offset;
-  l.frame++;
-  l.envelope = std::min(minimum, Release(l.envelope, l.release));
-  l.envelope_sum += l.envelope;
-  l.envelope_sum -= l.envelopes[l.envelope_slot];
-  l.envelopes[l.envelope_slot] = l.envelope;
-  l.envelope_slot = NextSlot(l.envelope_slot, l.window);
-  if (l.envelope_sum == l.window * UNITY) return 1.0f;
-  return static_cast<float>(l.envelope_sum) * l.inverse_full_sum;
+  l.block_minimum = block_minimum;
+  l.envelope = envelope;
+  l.envelope_sum = sum;
+  l.envelope_slot = slot;
+  l.frame += static_cast<uint32_t>(frames);
+  const uint32_t full = window * UNITY;
+  for (size_t i = 0; i < frames; i++)
+    gains[i] = sums[i] == full ? 1.0f : static_cast<float>(sums[i]) * l.inverse_full_sum;
 }
 
 void Scale(float* interleaved_stereo, const float* gains, size_t frames) {
@@ -118,8 +169,10 @@ void LimitPass(Limiter& l, float* mix, size_t frames, float* gains_out, Leave le
     l.envelope_slot = static_cast<uint32_t>((l.envelope_slot + frames) % l.window);
     if (gains_out) std::fill(gains_out, gains_out + frames, 1.0f);
   } else {
-    for (size_t i = 0; i < frames; i++)
-      gains[i] = NextGain(l, std::max(std::fabs(mix[2 * i]), std::fabs(mix[2 * i + 1])));
+    uint32_t targets[PASS_FRAMES];
+    const size_t last_low = Targets(mix, frames, targets);
+    if (last_low > 0) l.last_low_frame = l.frame + static_cast<uint32_t>(last_low - 1);
+    Gains(l, targets, frames, gains);
     if (gains_out) std::copy(gains, gains + frames, gains_out);
   }
   const size_t from_delay = std::min(frames, delay);
