@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
 #include "platform/audio/mixer.h"
 
@@ -338,6 +339,16 @@ TEST_F(MixLimiterTest, OffTheMixGoesOutAsItIsWithNoDelay) {
   SetMixLimiter(false);
   EXPECT_EQ(MixLimiterDelayFrames(), 0);
   EXPECT_EQ(Play(voices, 3000), before);
+}
+
+TEST_F(MixLimiterTest, TheHeardFrameFollowsTheSoundLateByTheDelay) {
+  std::vector<int16_t> out(2 * 1000);
+  RenderOffline(out.data(), 1000);
+  const int64_t plain = AudioOutputHeardFrame();
+  SetMixLimiter(true);
+  EXPECT_EQ(AudioOutputHeardFrame(), plain - 48);
+  SetMixLimiter(false);
+  EXPECT_EQ(AudioOutputHeardFrame(), plain);
 }
 
 }  // namespace
