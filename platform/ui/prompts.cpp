@@ -115,6 +115,18 @@ void ShowEveryColumn(QFileDialog& dlg) {
   });
 }
 
+// "WAVE[*.wav] (*.wav)" -> "wav"; "" for a filter of several patterns or of every file.
+QString SingleSuffixOf(const QString& filter) {
+  const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+  const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+  if (open < 0 || close <= open) return {};
+  const QString pattern = filter.mid(open + 1, close - open - 1).trimmed();
+  if (!pattern.startsWith(QStringLiteral("*.")) || pattern.contains(QLatin1Char(' '))) return {};
+  const QString suffix = pattern.mid(2);
+  if (suffix.isEmpty() || suffix.contains(QLatin1Char('*'))) return {};
+  return suffix;
+}
+
 int RunFileDialog(Prompt& p) {
   NameOnlyIconProvider icons;  // outlives the dialog, which does not own it
   QFileDialog dlg(p.owner, FromUtf8(p.caption));
@@ -133,7 +145,16 @@ int RunFileDialog(Prompt& p) {
     filters << FromUtf8(f.label) + QStringLiteral(" (") + pattern + QStringLiteral(")");
   }
   if (!filters.isEmpty()) dlg.setNameFilters(filters);
-  if (!p.default_suffix.empty()) dlg.setDefaultSuffix(FromUtf8(p.default_suffix));
+  if (!p.default_suffix.empty()) {
+    dlg.setDefaultSuffix(FromUtf8(p.default_suffix));
+    // A name typed without an extension takes the chosen filter's, where the filter names
+    // one; "every file" leaves the caller's.
+    const QString fallback = FromUtf8(p.default_suffix);
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, fallback](const QString& f) {
+      const QString suffix = SingleSuffixOf(f);
+      dlg.setDefaultSuffix(suffix.isEmpty() ? fallback : suffix);
+    });
+  }
   if (!p.path.empty()) {
     const QFileInfo start(QFile::decodeName(p.path.c_str()));
     dlg.setDirectory(start.absolutePath());

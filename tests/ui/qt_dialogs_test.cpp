@@ -97,6 +97,58 @@ bool HasJapanese(const QString& text) {
   return false;
 }
 
+// Saves through the real dialog: picks the filter at `filter`, types `name` and accepts.
+std::string SaveThroughFileDialog(const std::vector<FileFilter>& filters, const std::string& suffix,
+                                  int filter, const std::string& name, const std::string& folder) {
+  SetPromptHook(nullptr);
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    poll->deleteLater();
+    dlg->selectNameFilter(dlg->nameFilters().at(filter));
+    // What the dialog's own filter box sends when the user picks an entry.
+    emit dlg->filterSelected(dlg->nameFilters().at(filter));
+    dlg->selectFile(QString::fromStdString(name));
+    QMetaObject::invokeMethod(dlg, "accept");
+  });
+  poll->start(10);
+  Prompt p;
+  p.kind = PromptKind::SAVE_FILE;
+  p.caption = "書き出し";
+  p.filters = filters;
+  p.default_suffix = suffix;
+  p.path = folder + "/";
+  if (AskUser(p) != 1) return "(cancelled)";
+  return std::filesystem::path(p.path).filename().string();
+}
+
+// A name typed without an extension takes the extension of the filter the user picked; a
+// filter of every file leaves the caller's default; a name with an extension keeps it.
+TEST(QtDialogs, ANameWithoutExtensionTakesThePickedFiltersExtension) {
+  Folder folder;
+  const std::string dir = std::filesystem::path(folder.Song()).parent_path().string();
+  const std::vector<FileFilter> formats = {
+      {"WAVE[*.wav]", "*.wav"}, {"FLAC[*.flac]", "*.flac"}, {"MP3[*.mp3]", "*.mp3"}};
+  const std::vector<FileFilter> songs = {{"MurvaneData[*.mrv]", "*.mrv"},
+                                         {"全ての形式 [*.*]", "*.*"}};
+  struct Case {
+    const std::vector<FileFilter>* filters;
+    const char* suffix;
+    int filter;
+    const char* name;
+    const char* chosen;
+  } cases[] = {
+      {&formats, "wav", 0, "tune", "tune.wav"}, {&formats, "wav", 1, "tune", "tune.flac"},
+      {&formats, "wav", 2, "tune", "tune.mp3"}, {&formats, "wav", 1, "tune.ogg", "tune.ogg"},
+      {&songs, "mrv", 1, "tune", "tune.mrv"},   {&songs, "mrv", 0, "tune", "tune.mrv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " with filter " + std::to_string(c.filter));
+    EXPECT_EQ(SaveThroughFileDialog(*c.filters, c.suffix, c.filter, c.name, dir), c.chosen);
+  }
+}
+
 TEST(QtDialogs, TheFileDialogWritesNoWarningAndShowsAnIconForEveryEntry) {
   Folder folder;
   QtMessages messages;
