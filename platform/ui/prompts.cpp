@@ -1,5 +1,6 @@
 // Message boxes and file dialogs, all through one hook that tests can replace.
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
+#include <vector>
 
 #include "platform/ui/dialog_layout.h"
 #include "platform/ui/window_system.h"
@@ -115,12 +117,8 @@ void ShowEveryColumn(QFileDialog& dlg) {
   });
 }
 
-// "WAVE[*.wav] (*.wav)" -> "wav"; "" for a filter of several patterns or of every file.
-QString SingleSuffixOf(const QString& filter) {
-  const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
-  const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
-  if (open < 0 || close <= open) return {};
-  const QString pattern = filter.mid(open + 1, close - open - 1).trimmed();
+// "*.wav" -> "wav"; "" for a pattern of several extensions or of every file.
+QString SingleSuffixOf(const QString& pattern) {
   if (!pattern.startsWith(QStringLiteral("*.")) || pattern.contains(QLatin1Char(' '))) return {};
   const QString suffix = pattern.mid(2);
   if (suffix.isEmpty() || suffix.contains(QLatin1Char('*'))) return {};
@@ -147,11 +145,19 @@ int RunFileDialog(Prompt& p) {
   if (!filters.isEmpty()) dlg.setNameFilters(filters);
   if (!p.default_suffix.empty()) {
     dlg.setDefaultSuffix(FromUtf8(p.default_suffix));
-    // A name typed without an extension takes the chosen filter's, where the filter names
-    // one; "every file" leaves the caller's.
+    // A name typed without an extension takes the extension of the filter picked last (the
+    // dialog itself swaps an extension the name has); "every file" keeps the caller's. The
+    // dialog reports the filter by its shown text, which leaves the patterns out, so the
+    // filter is found by its place in the dialog's list of types.
+    std::vector<QString> suffixes;
+    for (const FileFilter& f : p.filters)
+      suffixes.push_back(SingleSuffixOf(FromUtf8(f.pattern)));
     const QString fallback = FromUtf8(p.default_suffix);
-    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, fallback](const QString& f) {
-      const QString suffix = SingleSuffixOf(f);
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, suffixes, fallback] {
+      const auto* types = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      const int index = types ? types->currentIndex() : -1;
+      const bool known = index >= 0 && size_t(index) < suffixes.size();
+      const QString suffix = known ? suffixes[size_t(index)] : QString();
       dlg.setDefaultSuffix(suffix.isEmpty() ? fallback : suffix);
     });
   }

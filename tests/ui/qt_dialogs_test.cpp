@@ -5,10 +5,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -97,7 +99,7 @@ bool HasJapanese(const QString& text) {
   return false;
 }
 
-// Saves through the real dialog: picks the filter at `filter`, types `name` and accepts.
+// Saves through the real dialog: types `name`, picks the filter at `filter` and accepts.
 std::string SaveThroughFileDialog(const std::vector<FileFilter>& filters, const std::string& suffix,
                                   int filter, const std::string& name, const std::string& folder) {
   SetPromptHook(nullptr);
@@ -106,10 +108,14 @@ std::string SaveThroughFileDialog(const std::vector<FileFilter>& filters, const 
     auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!dlg) return;
     poll->deleteLater();
-    dlg->selectNameFilter(dlg->nameFilters().at(filter));
-    // What the dialog's own filter box sends when the user picks an entry.
-    emit dlg->filterSelected(dlg->nameFilters().at(filter));
-    dlg->selectFile(QString::fromStdString(name));
+    // The name as typed, then the filter picked in the dialog's own filter box.
+    dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+        ->setText(QString::fromStdString(name));
+    auto* types = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    types->setCurrentIndex(filter);
+    // What the box sends when the user picks an entry.
+    emit types->activated(filter);
+    emit types->textActivated(types->itemText(filter));
     QMetaObject::invokeMethod(dlg, "accept");
   });
   poll->start(10);
@@ -123,8 +129,8 @@ std::string SaveThroughFileDialog(const std::vector<FileFilter>& filters, const 
   return std::filesystem::path(p.path).filename().string();
 }
 
-// A name typed without an extension takes the extension of the filter the user picked; a
-// filter of every file leaves the caller's default; a name with an extension keeps it.
+// Picking a filter makes its extension the name's: a name without one takes it, and the dialog
+// swaps one the name has; a filter of every file leaves the caller's default.
 TEST(QtDialogs, ANameWithoutExtensionTakesThePickedFiltersExtension) {
   Folder folder;
   const std::string dir = std::filesystem::path(folder.Song()).parent_path().string();
@@ -139,9 +145,15 @@ TEST(QtDialogs, ANameWithoutExtensionTakesThePickedFiltersExtension) {
     const char* name;
     const char* chosen;
   } cases[] = {
-      {&formats, "wav", 0, "tune", "tune.wav"}, {&formats, "wav", 1, "tune", "tune.flac"},
-      {&formats, "wav", 2, "tune", "tune.mp3"}, {&formats, "wav", 1, "tune.ogg", "tune.ogg"},
-      {&songs, "mrv", 1, "tune", "tune.mrv"},   {&songs, "mrv", 0, "tune", "tune.mrv"},
+      {&formats, "wav", 0, "tune", "tune.wav"},
+      {&formats, "wav", 1, "tune", "tune.flac"},
+      {&formats, "wav", 2, "tune", "tune.mp3"},
+      {&formats, "wav", 1, "NewData.wav", "NewData.flac"},
+      {&formats, "wav", 2, "tune.FLAC", "tune.mp3"},
+      {&formats, "wav", 1, "tune.ogg", "tune.flac"},
+      {&songs, "mrv", 1, "tune", "tune.mrv"},
+      {&songs, "mrv", 0, "tune", "tune.mrv"},
+      {&songs, "mrv", 1, "tune.mrv", "tune.mrv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " with filter " + std::to_string(c.filter));
