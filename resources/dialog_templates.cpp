@@ -289,13 +289,14 @@ constexpr ControlTemplate TRACK_CONTROLS[] = {
 // The loop passes of an export, whether the session's mute and solo apply, and whether each
 // track is written to a file of its own (below the buttons, which keep their places). The
 // field comes first, so that it has the focus and a number can be typed at once.
+// The two check boxes stand together above the buttons, as in the MIDI export's.
 constexpr ControlTemplate EXPORT_CONTROLS[] = {
     {EDIT, EXPORT_PASSES_ID, "", 68, 6, 20, 12, NUM_RIGHT},
-    {DEFAULT_BUTTON, ID_OK, "Ok!", 8, 36, 36, 14, 0},
-    {BUTTON, ID_CANCEL, "No!", 52, 36, 36, 14, 0},
+    {DEFAULT_BUTTON, ID_OK, "Ok!", 8, 50, 36, 14, 0},
+    {BUTTON, ID_CANCEL, "No!", 52, 50, 36, 14, 0},
     {TEXT, NO_ID, "ループ回数（1～99）", 4, 8, 62, 8, 0},
     {CHECK, EXPORT_MUTES_ID, "ミュートを反映", 4, 21, 88, 12, 0},
-    {CHECK, EXPORT_STEMS_ID, "トラックごとに書き出す", 4, 53, 88, 12, 0},
+    {CHECK, EXPORT_STEMS_ID, "トラックごとに書き出す", 4, 34, 88, 12, 0},
 };
 
 constexpr ControlTemplate MIDI_EXPORT_CONTROLS[] = {

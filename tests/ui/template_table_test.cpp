@@ -228,11 +228,11 @@ const Row DLGMEMO_ROWS[] = {
 
 const Row DLGEXPORT_ROWS[] = {
     {EDIT, 1004, "", 68, 6, 20, 12},
-    {DEFAULT_BUTTON, 1, "Ok!", 8, 36, 36, 14},
-    {BUTTON, 2, "No!", 52, 36, 36, 14},
+    {DEFAULT_BUTTON, 1, "Ok!", 8, 50, 36, 14},
+    {BUTTON, 2, "No!", 52, 50, 36, 14},
     {TEXT, -1, "ループ回数（1～99）", 4, 8, 62, 8},
     {CHECK, 1005, "ミュートを反映", 4, 21, 88, 12},
-    {CHECK, 1006, "トラックごとに書き出す", 4, 53, 88, 12},
+    {CHECK, 1006, "トラックごとに書き出す", 4, 34, 88, 12},
 };
 
 const Row DLGMIDIEXPORT_ROWS[] = {
