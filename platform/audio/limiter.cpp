@@ -20,20 +20,34 @@ constexpr uint32_t RELEASE_TOP = UNITY + UNITY / 16;
 // Frames looked at in one pass: the gains of a pass are worked out before its frames leave.
 constexpr size_t PASS_FRAMES = MIX_CHUNK_FRAMES;
 static_assert(PASS_FRAMES >= LIMITER_MAX_DELAY_FRAMES);
+constexpr uint32_t GAIN_RING_MASK = LIMITER_GAIN_RING - 1;
+static_assert((LIMITER_GAIN_RING & GAIN_RING_MASK) == 0, "the ring's index is a mask");
 
-uint64_t ReleaseCoefficient(int rate) {
-  const double per_frame = 1.0 - std::exp(-1.0 / (LIMITER_RELEASE_SECONDS * rate));
-  return static_cast<uint64_t>(std::ldexp(per_frame, 32));
+constexpr bool BlocksFitEveryDelay() {
+  for (int delay = (MIN_MIX_RATE + 500) / 1000; delay <= LIMITER_MAX_DELAY_FRAMES; delay++) {
+    const int block = 1 << LimiterBlockShift(delay), attack = LimiterAttackBlocks(delay);
+    if (attack > LIMITER_MAX_ATTACK_BLOCKS || (attack + 1) * block > delay + 1) return false;
+    if (uint64_t(attack) * UNITY >= uint64_t(1) << 32) return false;
+    // From the oldest frame a pass lets leave to the newest boundary it works out.
+    if ((delay + int(PASS_FRAMES)) / block + 3 > LIMITER_GAIN_RING) return false;
+  }
+  return true;
+}
+static_assert(BlocksFitEveryDelay());
+
+uint64_t ReleaseCoefficient(int rate, int block_frames) {
+  const double per_block = 1.0 - std::exp(-block_frames / (LIMITER_RELEASE_SECONDS * rate));
+  return static_cast<uint64_t>(std::ldexp(per_block, 32));
 }
 
-// One frame of release: towards RELEASE_TOP by the coefficient's share, at most to 1.
+// One block of release: towards RELEASE_TOP by the coefficient's share, at most to 1.
 uint32_t Release(uint32_t envelope, uint64_t coefficient) {
   const uint64_t rise = (static_cast<uint64_t>(RELEASE_TOP - envelope) * coefficient) >> 32;
   return static_cast<uint32_t>(std::min<uint64_t>(UNITY, envelope + rise));
 }
 
 // The largest |sample| of `count` floats.
-float Peak(const float* samples, size_t count) {
+inline float Peak(const float* samples, size_t count) {
   const Words4 magnitude_bits = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
   Floats4 peak4 = {0.0f, 0.0f, 0.0f, 0.0f};
   size_t i = 0;
@@ -51,101 +65,168 @@ float Peak(const float* samples, size_t count) {
   return peak;
 }
 
+// Every gain the next frames to leave can reach is 1, and the block being filled has nothing
+// over the ceiling.
 bool Idle(const Limiter& l) {
-  return l.envelope == UNITY && l.envelope_sum == l.window * UNITY &&
-         l.frame - l.last_low_frame >= l.window;
+  return l.quiet_blocks >= l.idle_blocks && l.block_peak <= LIMITER_CEILING;
 }
 
-uint32_t NextSlot(uint32_t slot, uint32_t window) {
-  return slot + 1 == window ? 0 : slot + 1;
-}
+constexpr size_t MAX_PASS_BLOCKS = PASS_FRAMES / 2 + 1;
 
-// The targets of `frames` frames: the ceiling over the frame's peak where it passes the
-// ceiling, else 1 (the ceiling over itself), four frames at a time. Returns 1 + the index of
-// the last frame whose target is below 1, 0 if there is none.
-size_t Targets(const float* mix, size_t frames, uint32_t* targets) {
-  const Words4 magnitude_bits = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
-  const Floats4 ceiling = {LIMITER_CEILING, LIMITER_CEILING, LIMITER_CEILING, LIMITER_CEILING};
-  const Floats4 unity = {UNITY_F, UNITY_F, UNITY_F, UNITY_F};
-  size_t i = 0;
-  for (; i + 4 <= frames; i += 4) {
-    Words4 a, b;
-    std::memcpy(&a, mix + 2 * i, sizeof a);
-    std::memcpy(&b, mix + 2 * i + 4, sizeof b);
-    a &= magnitude_bits;
-    b &= magnitude_bits;
-    Floats4 fa, fb;
-    std::memcpy(&fa, &a, sizeof fa);
-    std::memcpy(&fb, &b, sizeof fb);
-    const Floats4 left = __builtin_shufflevector(fa, fb, 0, 2, 4, 6);
-    const Floats4 right = __builtin_shufflevector(fa, fb, 1, 3, 5, 7);
-    Floats4 peak = left > right ? left : right;
-    peak = peak > ceiling ? peak : ceiling;
-    const Words4 t = __builtin_convertvector(ceiling / peak * unity, Words4);
-    std::memcpy(targets + i, &t, sizeof t);
+// The blocks a pass completes: for each the envelope follows the requirement of it and the A
+// blocks before (the ceiling over their peak), is released, and the average of the last A
+// envelopes is the gain of the boundary A - 1 blocks before the block's start. The state is
+// kept in locals over the loop, whose only chain from one block to the next is the release.
+void CompleteBlocks(Limiter& l, uint32_t first_block, const float* peaks, size_t count) {
+  const uint32_t attack = l.attack_blocks;
+  // peaks holds the A blocks before the first one too.
+  float window[MAX_PASS_BLOCKS];
+  std::copy(peaks + attack, peaks + attack + count, window);
+  for (uint32_t k = 0; k < attack; k++)
+    for (size_t c = 0; c < count; c++)
+      window[c] = peaks[c + k] > window[c] ? peaks[c + k] : window[c];
+  // The release works on the distance below RELEASE_TOP, which the requirement bounds below.
+  uint32_t floors[MAX_PASS_BLOCKS];
+  for (size_t c = 0; c < count; c++) {
+    const float peak = window[c] > LIMITER_CEILING ? window[c] : LIMITER_CEILING;
+    floors[c] =
+        RELEASE_TOP - static_cast<uint32_t>(static_cast<int32_t>(LIMITER_CEILING / peak * UNITY_F));
   }
-  for (; i < frames; i++) {
-    const float peak =
-        std::max(std::max(std::fabs(mix[2 * i]), std::fabs(mix[2 * i + 1])), LIMITER_CEILING);
-    targets[i] = static_cast<uint32_t>(LIMITER_CEILING / peak * UNITY_F);
-  }
-  size_t last_low = 0;
-  for (size_t k = 0; k < frames; k++)
-    last_low = targets[k] < UNITY ? k + 1 : last_low;
-  return last_low;
-}
+  size_t loud = 0;  // 1 + the last block with a frame over the ceiling, 0 if none
+  for (size_t c = 0; c < count; c++)
+    loud = peaks[attack + c] > LIMITER_CEILING ? c + 1 : loud;
+  l.quiet_blocks = loud > 0 ? static_cast<uint32_t>(count - loud)
+                            : std::min<uint32_t>(l.quiet_blocks + uint32_t(count), l.idle_blocks);
 
-// Takes `frames` frames' targets in and gives the gains of the frames that leave with them.
-// The running state is kept in locals for the loop, where the compiler may keep it in
-// registers.
-void Gains(Limiter& l, const uint32_t* targets, size_t frames, float* gains) {
-  const uint32_t window = l.window;
   const uint64_t release = l.release;
-  uint32_t offset = l.block_offset;
-  uint32_t block_minimum = l.block_minimum;
-  uint32_t envelope = l.envelope;
+  uint32_t distance = RELEASE_TOP - l.envelope;
   uint32_t sum = l.envelope_sum;
   uint32_t slot = l.envelope_slot;
-  uint32_t sums[PASS_FRAMES];
-  for (size_t i = 0; i < frames; i++) {
-    const uint32_t target = targets[i];
-    // The trailing minimum over this frame and the W - 1 before it: the rest of the block
-    // before and this block so far.
-    l.block_targets[offset] = target;
-    block_minimum = offset == 0 ? target : std::min(block_minimum, target);
-    const uint32_t minimum = std::min(l.earlier_suffix_minima[offset + 1], block_minimum);
-    if (++offset == window) {
-      uint32_t suffix = UNITY;
-      for (uint32_t k = window; k-- > 0;)
-        l.earlier_suffix_minima[k] = suffix = std::min(suffix, l.block_targets[k]);
-      offset = 0;
-    }
-    // The minimum is at most 1, which spares the release its own bound: a shorter chain
-    // from one frame's envelope to the next.
-    const uint64_t rise = (static_cast<uint64_t>(RELEASE_TOP - envelope) * release) >> 32;
-    envelope = static_cast<uint32_t>(std::min<uint64_t>(minimum, envelope + rise));
+  uint32_t sums[MAX_PASS_BLOCKS];
+  for (size_t c = 0; c < count; c++) {
+    distance -= static_cast<uint32_t>((static_cast<uint64_t>(distance) * release) >> 32);
+    distance = std::max(distance, floors[c]);
+    const uint32_t envelope = RELEASE_TOP - distance;
     sum += envelope;
     sum -= l.envelopes[slot];
     l.envelopes[slot] = envelope;
-    slot = NextSlot(slot, window);
-    sums[i] = sum;
+    slot = slot + 1 == attack ? 0 : slot + 1;
+    sums[c] = sum;
   }
-  l.block_offset = offset;
-  l.block_minimum = block_minimum;
-  l.envelope = envelope;
+  l.envelope = RELEASE_TOP - distance;
   l.envelope_sum = sum;
   l.envelope_slot = slot;
-  l.frame += static_cast<uint32_t>(frames);
-  const uint32_t full = window * UNITY;
-  for (size_t i = 0; i < frames; i++)
-    gains[i] = sums[i] == full ? 1.0f : static_cast<float>(sums[i]) * l.inverse_full_sum;
+  const uint32_t first_gain = first_block - (attack - 1);
+  for (size_t c = 0; c < count; c++)
+    l.boundary_gains[(first_gain + uint32_t(c)) & GAIN_RING_MASK] =
+        static_cast<uint32_t>((sums[c] * l.sum_reciprocal) >> l.sum_shift);
+  std::copy(peaks + count, peaks + count + attack, l.recent_peaks);
 }
 
-void Scale(float* interleaved_stereo, const float* gains, size_t frames) {
-  for (size_t i = 0; i < frames; i++) {
-    interleaved_stereo[2 * i] *= gains[i];
-    interleaved_stereo[2 * i + 1] *= gains[i];
+// Takes `frames` frames of the mix in: the peaks of the blocks they complete, and of the
+// block they leave being filled.
+template <uint32_t Shift>
+void TakeIn(Limiter& l, const float* mix, size_t frames) {
+  constexpr uint32_t block_frames = 1u << Shift;
+  const uint32_t attack = l.attack_blocks;
+  float peaks[LIMITER_MAX_ATTACK_BLOCKS + MAX_PASS_BLOCKS];
+  std::copy(l.recent_peaks, l.recent_peaks + attack, peaks);
+  float* block_peaks = peaks + attack;
+  size_t count = 0;
+  const uint32_t first_block = l.frame >> Shift;
+  const uint32_t filled = l.frame & (block_frames - 1);
+  float peak = l.block_peak;
+  size_t i = 0;
+  if (filled > 0) {
+    i = std::min<size_t>(block_frames - filled, frames);
+    peak = std::max(peak, Peak(mix, 2 * i));
+    if (filled + i == block_frames) {
+      block_peaks[count++] = peak;
+      peak = 0;
+    }
   }
+  for (; i + block_frames <= frames; i += block_frames)
+    block_peaks[count++] = Peak(mix + 2 * i, 2 * block_frames);
+  if (i < frames) peak = std::max(peak, Peak(mix + 2 * i, 2 * (frames - i)));
+  l.block_peak = peak;
+  l.frame += static_cast<uint32_t>(frames);
+  if (count > 0) CompleteBlocks(l, first_block, peaks, count);
+}
+
+// The gains of the frames `first` to `first + frames - 1`, each on the line between its
+// block's two boundary gains, twice each (for the left and the right sample), written whole
+// blocks at a time from the start of `first`'s block: `ramp` holds 2 x (frames + 2 x B - 2)
+// gains. Returns where `first`'s gains are. The line is worked out in integers, four frames
+// at a time: each gain lies between the two boundary gains, and is exactly 1 where both are.
+template <uint32_t Shift>
+size_t Ramp(const Limiter& l, uint32_t first, size_t frames, float* ramp) {
+  typedef int32_t Ints4 __attribute__((vector_size(16)));
+  constexpr uint32_t block_frames = 1u << Shift;
+  const uint32_t offset = first & (block_frames - 1);
+  const size_t blocks = (offset + frames + block_frames - 1) >> Shift;
+  const Floats4 scale = {1.0f / UNITY_F, 1.0f / UNITY_F, 1.0f / UNITY_F, 1.0f / UNITY_F};
+  uint32_t block = first >> Shift;
+  int32_t from = static_cast<int32_t>(l.boundary_gains[block & GAIN_RING_MASK]);
+  for (size_t b = 0; b < blocks; b++) {
+    block++;
+    const int32_t to = static_cast<int32_t>(l.boundary_gains[block & GAIN_RING_MASK]);
+    const int32_t base = from * int32_t(block_frames), rise = to - from;
+    float* out = ramp + 2 * b * block_frames;
+    if constexpr (block_frames == 2) {
+      const Ints4 line = {base, base, base + rise, base + rise};
+      const Floats4 g = __builtin_convertvector(line >> int32_t(Shift), Floats4) * scale;
+      std::memcpy(out, &g, sizeof g);
+    } else {
+      // Two frames a vector, each twice.
+      Ints4 line = {base, base, base + rise, base + rise};
+      const Ints4 step = {2 * rise, 2 * rise, 2 * rise, 2 * rise};
+      for (uint32_t j = 0; j < block_frames; j += 2, line += step) {
+        const Floats4 g = __builtin_convertvector(line >> int32_t(Shift), Floats4) * scale;
+        std::memcpy(out + 2 * j, &g, sizeof g);
+      }
+    }
+    from = to;
+  }
+  return 2 * offset;
+}
+
+// Takes the frames in and works out the gains of those that leave (from `first`).
+template <uint32_t Shift>
+size_t TakeInAndRamp(Limiter& l, const float* mix, size_t frames, uint32_t first, float* ramp) {
+  TakeIn<Shift>(l, mix, frames);
+  return Ramp<Shift>(l, first, frames, ramp);
+}
+
+size_t TakeInAndRamp(Limiter& l, const float* mix, size_t frames, uint32_t first, float* ramp) {
+  switch (l.block_shift) {
+    case 1:
+      return TakeInAndRamp<1>(l, mix, frames, first, ramp);
+    case 2:
+      return TakeInAndRamp<2>(l, mix, frames, first, ramp);
+    case 3:
+      return TakeInAndRamp<3>(l, mix, frames, first, ramp);
+    default:
+      return TakeInAndRamp<4>(l, mix, frames, first, ramp);
+  }
+}
+
+// What taking `frames` frames in does while idle and none of them passes the ceiling: every
+// block they complete has requirement 1, so the state stays as it is but for the boundary
+// gains those blocks work out, which are 1.
+void TakeInQuiet(Limiter& l, size_t frames) {
+  const uint32_t filled = l.frame & ((1u << l.block_shift) - 1);
+  const size_t completed = (filled + frames) >> l.block_shift;
+  const uint32_t first_gain = (l.frame >> l.block_shift) - (l.attack_blocks - 1);
+  for (size_t k = 0; k < completed; k++)
+    l.boundary_gains[(first_gain + k) & GAIN_RING_MASK] = UNITY;
+  if (completed > 0) l.block_peak = 0;
+  l.frame += static_cast<uint32_t>(frames);
+}
+
+// Scales `frames` interleaved frames by their gains, given twice each.
+void Scale(float* interleaved_stereo, const float* doubled_gains, size_t frames) {
+  for (size_t i = 0; i < 2 * frames; i++)
+    interleaved_stereo[i] *= doubled_gains[i];
 }
 
 // Takes `frames` (at most PASS_FRAMES) frames of the mix in and hands the frames that leave,
@@ -155,38 +236,40 @@ void Scale(float* interleaved_stereo, const float* gains, size_t frames) {
 template <typename Leave>
 void LimitPass(Limiter& l, float* mix, size_t frames, float* gains_out, Leave leave) {
   const size_t delay = l.delay;
-  float gains[PASS_FRAMES];
+  float ramp[2 * (PASS_FRAMES + 2 * 16)];
+  const float* gains = ramp;
   const bool only_delay = Idle(l) && Peak(mix, 2 * frames) <= LIMITER_CEILING;
   if (only_delay) {
-    // Nothing to limit, nor any gain still to recover: every gain is 1. Every target of the
-    // last W frames and of these is 1, so every block minimum that counts is 1 too.
-    l.frame += static_cast<uint32_t>(frames);
-    std::fill(l.block_targets, l.block_targets + l.window, UNITY);
-    l.block_minimum = UNITY;
-    if (l.block_offset + frames >= l.window)
-      std::fill(l.earlier_suffix_minima, l.earlier_suffix_minima + l.window, UNITY);
-    l.block_offset = static_cast<uint32_t>((l.block_offset + frames) % l.window);
-    l.envelope_slot = static_cast<uint32_t>((l.envelope_slot + frames) % l.window);
+    // Nothing to limit, nor any gain still to recover: every gain is 1.
+    TakeInQuiet(l, frames);
     if (gains_out) std::fill(gains_out, gains_out + frames, 1.0f);
   } else {
-    uint32_t targets[PASS_FRAMES];
-    const size_t last_low = Targets(mix, frames, targets);
-    if (last_low > 0) l.last_low_frame = l.frame + static_cast<uint32_t>(last_low - 1);
-    Gains(l, targets, frames, gains);
-    if (gains_out) std::copy(gains, gains + frames, gains_out);
+    const uint32_t first = l.frame - l.delay;
+    gains = ramp + TakeInAndRamp(l, mix, frames, first, ramp);
+    if (gains_out)
+      for (size_t i = 0; i < frames; i++)
+        gains_out[i] = gains[2 * i];
   }
   const size_t from_delay = std::min(frames, delay);
   if (!only_delay) Scale(l.delayed, gains, from_delay);
   leave(static_cast<const float*>(l.delayed), from_delay);
   if (frames >= delay) {
     const size_t from_mix = frames - delay;
-    if (!only_delay) Scale(mix, gains + delay, from_mix);
+    if (!only_delay) Scale(mix, gains + 2 * delay, from_mix);
     leave(static_cast<const float*>(mix), from_mix);
     std::copy(mix + 2 * from_mix, mix + 2 * frames, l.delayed);
   } else {
     std::copy(l.delayed + 2 * frames, l.delayed + 2 * delay, l.delayed);
     std::copy(mix, mix + 2 * frames, l.delayed + 2 * (delay - frames));
   }
+}
+
+int ReleaseBlocks(int rate, int shift) {
+  const uint64_t coefficient = ReleaseCoefficient(rate, 1 << shift);
+  int blocks = 0;
+  for (uint32_t envelope = 0; envelope < UNITY; blocks++)
+    envelope = Release(envelope, coefficient);
+  return blocks;
 }
 
 Limiter mix_limiter;
@@ -199,28 +282,43 @@ int LimiterDelayFrames(int rate) {
   return std::max(1, (std::clamp(rate, MIN_MIX_RATE, MAX_MIX_RATE) + 500) / 1000);
 }
 
+int LimiterBlockFrames(int rate) {
+  return 1 << LimiterBlockShift(LimiterDelayFrames(rate));
+}
+
+int LimiterAttackFrames(int rate) {
+  const int delay = LimiterDelayFrames(rate);
+  return LimiterAttackBlocks(delay) << LimiterBlockShift(delay);
+}
+
 int LimiterReleaseFrames(int rate) {
-  const uint64_t coefficient = ReleaseCoefficient(std::clamp(rate, MIN_MIX_RATE, MAX_MIX_RATE));
-  int frames = 0;
-  for (uint32_t envelope = 0; envelope < UNITY; frames++)
-    envelope = Release(envelope, coefficient);
-  return frames;
+  const int shift = LimiterBlockShift(LimiterDelayFrames(rate));
+  return ReleaseBlocks(std::clamp(rate, MIN_MIX_RATE, MAX_MIX_RATE), shift) << shift;
 }
 
 void ResetLimiter(Limiter& l, int rate) {
   l = Limiter{};
   l.rate = std::clamp(rate, MIN_MIX_RATE, MAX_MIX_RATE);
   l.delay = static_cast<uint32_t>(LimiterDelayFrames(l.rate));
-  l.window = l.delay + 1;
-  l.release = ReleaseCoefficient(l.rate);
-  std::fill(l.block_targets, l.block_targets + l.window, UNITY);
-  l.block_minimum = UNITY;
-  std::fill(l.earlier_suffix_minima, l.earlier_suffix_minima + l.window + 1, UNITY);
-  l.last_low_frame = 0u - l.window;
+  const int shift = LimiterBlockShift(int(l.delay));
+  l.block_shift = static_cast<uint32_t>(shift);
+  l.attack_blocks = static_cast<uint32_t>(LimiterAttackBlocks(int(l.delay)));
+  l.release = ReleaseCoefficient(l.rate, 1 << shift);
+  // After R / B + A quiet blocks the envelope is 1, after A more every boundary it averages,
+  // and the frames still to leave reach back at most D / B + 1 blocks more.
+  l.idle_blocks = static_cast<uint32_t>(ReleaseBlocks(l.rate, shift)) + 2 * l.attack_blocks +
+                  (l.delay >> shift) + 2;
+  l.quiet_blocks = l.idle_blocks;
   l.envelope = UNITY;
-  std::fill(l.envelopes, l.envelopes + l.window, UNITY);
-  l.envelope_sum = l.window * UNITY;
-  l.inverse_full_sum = 1.0f / static_cast<float>(l.envelope_sum);
+  std::fill(l.envelopes, l.envelopes + l.attack_blocks, UNITY);
+  l.envelope_sum = l.attack_blocks * UNITY;
+  // Division by A as a multiplication: with 2^(s - 1) < A <= 2^s, ceil(2^(32 + s) / A) is
+  // exact for every sum below 2^32.
+  l.sum_shift = 32;
+  while ((1u << (l.sum_shift - 32)) < l.attack_blocks)
+    l.sum_shift++;
+  l.sum_reciprocal = ((uint64_t(1) << l.sum_shift) + l.attack_blocks - 1) / l.attack_blocks;
+  std::fill(l.boundary_gains, l.boundary_gains + LIMITER_GAIN_RING, UNITY);
 }
 
 void LimitFrames(Limiter& l, float* interleaved_stereo, size_t frames, float* gains) {

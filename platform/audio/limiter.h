@@ -1,21 +1,31 @@
 #pragma once
 // A look-ahead peak limiter on the mix, in place of hard clipping at full scale.
 //
-// The mix reaches the output LimiterDelayFrames(rate) frames late (1 ms, the look-ahead), and
-// each frame leaves with one gain on both channels. A frame whose peak passes the ceiling
-// (|sample| x 32767 > LIMITER_CEILING_SAMPLE, about -0.3 dBFS) pulls the gain down to at most
-// the ceiling over its peak by the time it leaves; the gain gets there over the look-ahead
-// (a moving average of W = D + 1 frames, so it changes by at most 1/W a frame) and recovers
-// towards 1 afterwards (release: exponential, 20 ms, towards slightly above 1, so that it
-// reaches 1 exactly within LimiterReleaseFrames(rate)). No output sample passes the ceiling
-// after rounding to 16 bits.
+// The mix reaches the output LimiterDelayFrames(rate) frames late (D = 1 ms, the look-ahead),
+// and each frame leaves with one gain on both channels. The gain is worked out at block rate:
+// the frames fall into blocks of B = LimiterBlockFrames(rate) frames (a power of two, counted
+// from the first frame taken in), and each boundary between two blocks has a gain no larger
+// than the ceiling over the peak of every frame in the two blocks it touches. A frame's gain
+// lies on the straight line between its block's two boundary gains, so it is never above the
+// lower requirement of its block, and no output sample passes the ceiling
+// (|sample| x 32767 > LIMITER_CEILING_SAMPLE, about -0.3 dBFS) after rounding to 16 bits.
 //
-// Near: with D the delay and R the release frames, the gain of input frame m is exactly 1.0
-// unless some frame in [m - (D + R - 1), m + D] passes the ceiling. Where nothing that near
-// passes it, the output is the mix sample for sample, only D frames later.
+// A boundary's gain is the average over A = LimiterAttackFrames(rate) / B boundaries of an
+// envelope that is the trailing minimum of the blocks' requirements, with a release (once a
+// block, exponential, 20 ms, towards slightly above 1 so that it reaches 1 exactly within
+// LimiterReleaseFrames(rate)). The attack so spreads over LimiterAttackFrames frames, within
+// the look-ahead: the gain starts falling at least A x B - 1 and at most A x B + B - 2 frames
+// before a frame that passes the ceiling, and changes by at most 1 / (A x B) from one frame
+// to the next.
 //
-// The gain is kept in fixed point (1 = 2^24) and its moving average as an exact integer sum,
-// so that it comes back to exactly 1 and never drifts. Nothing here allocates.
+// Near: with R the release frames, the gain of input frame m is exactly 1.0 unless some frame
+// of blocks floor(m / B) - (R / B + A - 1) to floor(m / B) + A passes the ceiling; those all
+// lie in [m - (D + R - 1), m + D]. Where nothing that near passes it, the output is the mix
+// sample for sample, only D frames later.
+//
+// The gains are kept in fixed point (1 = 2^24), the average as an exact integer sum and the
+// line between two boundaries in integers, so that the gain comes back to exactly 1 and never
+// drifts. Nothing here allocates.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,39 +36,61 @@
 constexpr int LIMITER_CEILING_SAMPLE = 31654;
 constexpr float LIMITER_CEILING = static_cast<float>(LIMITER_CEILING_SAMPLE) / 32767.0f;
 constexpr int LIMITER_MAX_DELAY_FRAMES = (MAX_MIX_RATE + 500) / 1000;
-constexpr int LIMITER_MAX_WINDOW = LIMITER_MAX_DELAY_FRAMES + 1;
-static_assert(uint64_t(LIMITER_MAX_WINDOW) << 24 < uint64_t(1) << 32,
-              "the envelope sum fits 32 bits");
 constexpr double LIMITER_RELEASE_SECONDS = 0.020;
+
+// The blocks for a look-ahead of `delay` frames (8 and more): B = 2^shift frames, the largest
+// power of two up to (D + 1) / 3, from 2 to 16 frames. The attack's A blocks and the block
+// that ends at a boundary fit in the look-ahead: (A + 1) x B <= D + 1.
+constexpr int LimiterBlockShift(int delay) {
+  int shift = 1;
+  while (shift < 4 && (6 << shift) <= delay + 1)
+    shift++;
+  return shift;
+}
+constexpr int LimiterAttackBlocks(int delay) {
+  const int blocks = (delay + 1) / (1 << LimiterBlockShift(delay)) - 1;
+  return blocks < 1 ? 1 : blocks;
+}
+constexpr int LIMITER_MAX_ATTACK_BLOCKS = 12;
+// Boundary gains kept: more than those from the oldest frame still to leave to the newest
+// worked out, for a pass of MIX_CHUNK_FRAMES frames.
+constexpr int LIMITER_GAIN_RING = 512;
 
 // The look-ahead at `rate` frames per second: 1 ms rounded, at least one frame.
 int LimiterDelayFrames(int rate);
-// The longest the gain takes from any value back to exactly 1 once nothing holds it down.
+// The frames of one block at `rate`: B.
+int LimiterBlockFrames(int rate);
+// The frames the attack spreads over at `rate`: A x B.
+int LimiterAttackFrames(int rate);
+// The longest the gain takes from any value back to exactly 1 once nothing holds it down, a
+// whole number of blocks.
 int LimiterReleaseFrames(int rate);
 
 struct Limiter {
   int rate = 0;
-  uint32_t delay = 0;    // D
-  uint32_t window = 0;   // W = D + 1
-  uint64_t release = 0;  // the release's coefficient, 2^32 x (1 - exp(-1 / (20 ms x rate)))
-  uint32_t frame = 0;    // frames taken in so far (wraps; only differences are used)
+  uint32_t delay = 0;          // D
+  uint32_t block_shift = 0;    // B = 2^block_shift
+  uint32_t attack_blocks = 0;  // A
+  uint64_t release = 0;        // the release's coefficient, 2^32 x (1 - exp(-B / (20 ms x rate)))
+  uint32_t idle_blocks = 0;    // quiet blocks in a row after which every gain in reach is 1
+  uint32_t frame = 0;          // frames taken in so far (wraps; only differences are used)
   // The last D frames taken in, interleaved, oldest (the next to leave) first.
   float delayed[2 * LIMITER_MAX_DELAY_FRAMES] = {};
-  // The trailing minimum of the frames' targets over W frames, by blocks of W frames: the
-  // targets of the block being filled and their running minimum, and for the block before it
-  // the minimum from each of its frames to its end (one more slot, 1, for a window that is
-  // the current block alone).
-  uint32_t block_targets[LIMITER_MAX_WINDOW] = {};
-  uint32_t block_minimum = 0;
-  uint32_t block_offset = 0;
-  uint32_t earlier_suffix_minima[LIMITER_MAX_WINDOW + 1] = {};
-  uint32_t last_low_frame = 0;  // the last frame whose target was below 1
-  uint32_t envelope = 0;        // the minimum after the release
-  // The last W envelopes and their sum: the moving average is the gain.
-  uint32_t envelopes[LIMITER_MAX_WINDOW] = {};
+  float block_peak = 0;       // the largest |sample| so far of the block being filled
+  uint32_t quiet_blocks = 0;  // the last blocks in a row with no frame over the ceiling
+  // The peaks of the last A blocks, oldest first: with a block's own, the window whose
+  // requirement (the ceiling over its peak) the envelope follows.
+  float recent_peaks[LIMITER_MAX_ATTACK_BLOCKS] = {};
+  uint32_t envelope = 0;  // the trailing minimum after the release
+  // The last A envelopes and their sum: their average is a boundary's gain.
+  uint32_t envelopes[LIMITER_MAX_ATTACK_BLOCKS] = {};
   uint32_t envelope_slot = 0;
-  uint32_t envelope_sum = 0;  // at most W x 2^24 < 2^32
-  float inverse_full_sum = 0;
+  uint32_t envelope_sum = 0;  // at most A x 2^24 < 2^32
+  // The sum divided by A as (sum x sum_reciprocal) >> sum_shift, exactly.
+  uint64_t sum_reciprocal = 0;
+  uint32_t sum_shift = 0;
+  // The gain at the start of block k, at k modulo LIMITER_GAIN_RING.
+  uint32_t boundary_gains[LIMITER_GAIN_RING] = {};
 };
 
 // Sets the limiter up for `rate` (MIN_MIX_RATE..MAX_MIX_RATE), empty: gain 1, the delay

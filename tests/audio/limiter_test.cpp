@@ -143,22 +143,38 @@ size_t FramesFor(int rate) {
 
 TEST(Limiter, TheDelayIsOneMillisecondAndTheReleaseEndsWithinItsBound) {
   struct Case {
-    int rate, delay;
+    int rate, delay, block, attack;
   };
-  for (const Case& c : {Case{8000, 8}, Case{44100, 44}, Case{48000, 48}, Case{192000, 192}}) {
+  for (const Case& c : {Case{8000, 8, 2, 6}, Case{44100, 44, 8, 32}, Case{48000, 48, 16, 32},
+                        Case{192000, 192, 16, 176}}) {
     EXPECT_EQ(LimiterDelayFrames(c.rate), c.delay) << c.rate;
+    EXPECT_EQ(LimiterBlockFrames(c.rate), c.block) << c.rate;
+    EXPECT_EQ(LimiterAttackFrames(c.rate), c.attack) << c.rate;
+    // The attack and the block it ends in fit in the look-ahead.
+    EXPECT_LE(c.attack + c.block - 1, c.delay) << c.rate;
     // 20 ms towards 1 + 1/16 from nothing reaches 1 after 20 ms x ln 17, about 57 ms.
     const double release_ms = 1000.0 * LimiterReleaseFrames(c.rate) / c.rate;
     EXPECT_GT(release_ms, 50.0) << c.rate;
     EXPECT_LT(release_ms, 60.0) << c.rate;
+    EXPECT_EQ(LimiterReleaseFrames(c.rate) % c.block, 0) << c.rate;
   }
 }
 
-// Near: frame m keeps gain 1 unless a frame in [m - (D + R - 1), m + D] passes the ceiling.
+// Near: frame m keeps gain 1 unless a frame of blocks floor(m / B) - (R / B + A - 1) to
+// floor(m / B) + A passes the ceiling, which all lie in [m - (D + R - 1), m + D].
 TEST(Limiter, WhereNothingNearPassesTheCeilingTheFrameIsTheMixsOwnOnlyLater) {
   for (int rate : RATES) {
     const int64_t delay = LimiterDelayFrames(rate);
-    const int64_t before = delay + LimiterReleaseFrames(rate) - 1;
+    const int64_t block = LimiterBlockFrames(rate);
+    const int64_t attack_blocks = LimiterAttackFrames(rate) / block;
+    const int64_t release = LimiterReleaseFrames(rate);
+    const int64_t blocks_before = release / block + attack_blocks - 1;
+    const auto first_near = [&](int64_t m) { return (m / block - blocks_before) * block; };
+    const auto last_near = [&](int64_t m) { return (m / block + attack_blocks + 1) * block - 1; };
+    for (int64_t m = 0; m < 4 * block; m++) {
+      ASSERT_GE(first_near(m), m - (delay + release - 1)) << m;
+      ASSERT_LE(last_near(m), m + delay) << m;
+    }
     for (const Signal& s : SIGNALS) {
       SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(rate));
       const size_t n = FramesFor(rate);
@@ -181,7 +197,7 @@ TEST(Limiter, WhereNothingNearPassesTheCeilingTheFrameIsTheMixsOwnOnlyLater) {
           ASSERT_EQ(r.out[2 * j + 1], 0.0f) << j;
           continue;
         }
-        const bool near = passing_in(m - before, m + delay) > 0;
+        const bool near = passing_in(first_near(m), last_near(m)) > 0;
         const float g = r.gains[j];
         if (!near) {
           ASSERT_EQ(g, 1.0f) << "frame " << m;
@@ -200,29 +216,38 @@ TEST(Limiter, WhereNothingNearPassesTheCeilingTheFrameIsTheMixsOwnOnlyLater) {
   }
 }
 
-TEST(Limiter, TheGainStartsFallingExactlyTheLookAheadBeforeALoudFrame) {
+// The attack's first frame is the second of the block A blocks before the loud frame's.
+TEST(Limiter, TheGainStartsFallingTheAttackBeforeALoudFrameWithinItsBlock) {
   for (int rate : RATES) {
-    SCOPED_TRACE(rate);
     const size_t n = FramesFor(rate);
-    const size_t loud = n / 3;
-    const Frames in = Make(SIGNALS[1], n, rate);
-    const Limited r = Limit(in, rate, MIX_CHUNK_FRAMES);
     const size_t delay = size_t(LimiterDelayFrames(rate));
-    // Input frame m leaves as frame m + D, so the attack's first frame, D before the loud
-    // one, leaves at the loud frame's own number.
-    EXPECT_EQ(r.gains[loud - 1], 1.0f);
-    EXPECT_LT(r.gains[loud], 1.0f);
-    // At the loud frame itself it is down to the ceiling over its peak.
-    EXPECT_LE(r.gains[loud + delay] * 1.5f, LIMITER_CEILING * 1.000001f);
-    const size_t first_whole = loud + delay + size_t(LimiterReleaseFrames(rate)) + delay;
-    for (size_t j = first_whole; j < n; j++)
-      ASSERT_EQ(r.gains[j], 1.0f) << j;
+    const size_t block = size_t(LimiterBlockFrames(rate));
+    const size_t attack = size_t(LimiterAttackFrames(rate));
+    for (size_t loud = n / 3; loud < n / 3 + block; loud++) {
+      SCOPED_TRACE(std::to_string(rate) + ", loud frame " + std::to_string(loud));
+      Frames in = Make(SIGNALS[0], n, rate);
+      for (float& v : in)
+        v *= 0.5f;
+      in[2 * loud] = 1.5f;
+      const Limited r = Limit(in, rate, MIX_CHUNK_FRAMES);
+      // Input frame m leaves as frame m + D.
+      const size_t first = loud - (attack + loud % block - 1);
+      for (size_t m = 0; m < first; m++)
+        ASSERT_EQ(r.gains[m + delay], 1.0f) << m;
+      for (size_t m = first; m <= loud; m++)
+        ASSERT_LT(r.gains[m + delay], 1.0f) << m;
+      // At the loud frame itself it is down to the ceiling over its peak.
+      EXPECT_LE(r.gains[loud + delay] * 1.5f, LIMITER_CEILING * 1.000001f);
+      const size_t first_whole = loud + delay + size_t(LimiterReleaseFrames(rate)) + delay;
+      for (size_t j = first_whole; j < n; j++)
+        ASSERT_EQ(r.gains[j], 1.0f) << j;
+    }
   }
 }
 
 TEST(Limiter, NoSampleLeavesOverTheCeilingAndTheGainNeverSteps) {
   for (int rate : RATES) {
-    const float window = float(LimiterDelayFrames(rate) + 1);
+    const float attack = float(LimiterAttackFrames(rate));
     for (const Signal& s : SIGNALS) {
       SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(rate));
       const Limited r = Limit(Make(s, FramesFor(rate), rate), rate, MIX_CHUNK_FRAMES);
@@ -230,12 +255,12 @@ TEST(Limiter, NoSampleLeavesOverTheCeilingAndTheGainNeverSteps) {
       for (float v : r.out)
         peak = std::max(peak, std::abs(Saturated(v)));
       EXPECT_LE(peak, LIMITER_CEILING_SAMPLE);
-      // The attack spreads over the look-ahead's W = D + 1 frames, the release is slower.
+      // The attack spreads over A x B frames, the release is slower.
       for (size_t j = 0; j < r.gains.size(); j++) {
         ASSERT_GT(r.gains[j], 0.0f) << j;
         ASSERT_LE(r.gains[j], 1.0f) << j;
         if (j > 0) {
-          ASSERT_LE(std::fabs(r.gains[j] - r.gains[j - 1]), 1.0f / window + 1e-6f) << j;
+          ASSERT_LE(std::fabs(r.gains[j] - r.gains[j - 1]), 1.0f / attack + 1e-6f) << j;
         }
       }
     }

@@ -42,8 +42,8 @@ struct GoldenRender {
 constexpr GoldenRender GOLDEN_RENDERS[] = {
     {48000, false, 467456, 0xf31ac9f6bdadfe97ull},
     {44100, false, 429520, 0x81a6342982fa97f9ull},
-    {48000, true, 467456, 0xcb08973eacfe5659ull},
-    {44100, true, 429520, 0xafbe187b4cb28c8cull},
+    {48000, true, 467456, 0x9b42be2ab944a7f1ull},
+    {44100, true, 429520, 0x5059186ec565efdbull},
 };
 
 constexpr int GOLDEN_STEPS = 96;  // with an event on every track at each of them
