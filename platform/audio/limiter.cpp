@@ -80,17 +80,27 @@ constexpr size_t MAX_PASS_BLOCKS = PASS_FRAMES / 2 + 1;
 void CompleteBlocks(Limiter& l, uint32_t first_block, const float* peaks, size_t count) {
   const uint32_t attack = l.attack_blocks;
   // peaks holds the A blocks before the first one too.
-  float window[MAX_PASS_BLOCKS];
+  float window[MAX_PASS_BLOCKS + 3];
   std::copy(peaks + attack, peaks + attack + count, window);
+  std::fill(window + count, window + count + 3, 0.0f);
   for (uint32_t k = 0; k < attack; k++)
     for (size_t c = 0; c < count; c++)
       window[c] = peaks[c + k] > window[c] ? peaks[c + k] : window[c];
-  // The release works on the distance below RELEASE_TOP, which the requirement bounds below.
-  uint32_t floors[MAX_PASS_BLOCKS];
-  for (size_t c = 0; c < count; c++) {
-    const float peak = window[c] > LIMITER_CEILING ? window[c] : LIMITER_CEILING;
-    floors[c] =
-        RELEASE_TOP - static_cast<uint32_t>(static_cast<int32_t>(LIMITER_CEILING / peak * UNITY_F));
+  // The release works on the distance below RELEASE_TOP, which the requirement bounds below;
+  // four blocks at a time (window has room for the rounding up).
+  uint32_t floors[MAX_PASS_BLOCKS + 3];
+  const Floats4 ceiling = {LIMITER_CEILING, LIMITER_CEILING, LIMITER_CEILING, LIMITER_CEILING};
+  const Floats4 unity = {UNITY_F, UNITY_F, UNITY_F, UNITY_F};
+  const Words4 top = {RELEASE_TOP, RELEASE_TOP, RELEASE_TOP, RELEASE_TOP};
+  for (size_t c = 0; c < count; c += 4) {
+    Floats4 peak;
+    std::memcpy(&peak, window + c, sizeof peak);
+    peak = peak > ceiling ? peak : ceiling;
+    typedef int32_t Ints4 __attribute__((vector_size(16)));
+    const Words4 target =
+        reinterpret_cast<Words4>(__builtin_convertvector(ceiling / peak * unity, Ints4));
+    const Words4 floor4 = top - target;
+    std::memcpy(floors + c, &floor4, sizeof floor4);
   }
   size_t loud = 0;  // 1 + the last block with a frame over the ceiling, 0 if none
   for (size_t c = 0; c < count; c++)
@@ -101,21 +111,22 @@ void CompleteBlocks(Limiter& l, uint32_t first_block, const float* peaks, size_t
   const uint64_t release = l.release;
   uint32_t distance = RELEASE_TOP - l.envelope;
   uint32_t sum = l.envelope_sum;
-  uint32_t slot = l.envelope_slot;
+  // The last A envelopes before these blocks, then theirs.
+  uint32_t envelopes[LIMITER_MAX_ATTACK_BLOCKS + MAX_PASS_BLOCKS];
+  std::copy(l.envelopes, l.envelopes + attack, envelopes);
   uint32_t sums[MAX_PASS_BLOCKS];
   for (size_t c = 0; c < count; c++) {
     distance -= static_cast<uint32_t>((static_cast<uint64_t>(distance) * release) >> 32);
     distance = std::max(distance, floors[c]);
     const uint32_t envelope = RELEASE_TOP - distance;
+    envelopes[attack + c] = envelope;
     sum += envelope;
-    sum -= l.envelopes[slot];
-    l.envelopes[slot] = envelope;
-    slot = slot + 1 == attack ? 0 : slot + 1;
+    sum -= envelopes[c];
     sums[c] = sum;
   }
   l.envelope = RELEASE_TOP - distance;
   l.envelope_sum = sum;
-  l.envelope_slot = slot;
+  std::copy(envelopes + count, envelopes + count + attack, l.envelopes);
   const uint32_t first_gain = first_block - (attack - 1);
   for (size_t c = 0; c < count; c++)
     l.boundary_gains[(first_gain + uint32_t(c)) & GAIN_RING_MASK] =

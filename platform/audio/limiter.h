@@ -82,9 +82,8 @@ struct Limiter {
   // requirement (the ceiling over its peak) the envelope follows.
   float recent_peaks[LIMITER_MAX_ATTACK_BLOCKS] = {};
   uint32_t envelope = 0;  // the trailing minimum after the release
-  // The last A envelopes and their sum: their average is a boundary's gain.
+  // The last A envelopes, oldest first, and their sum: their average is a boundary's gain.
   uint32_t envelopes[LIMITER_MAX_ATTACK_BLOCKS] = {};
-  uint32_t envelope_slot = 0;
   uint32_t envelope_sum = 0;  // at most A x 2^24 < 2^32
   // The sum divided by A as (sum x sum_reciprocal) >> sum_shift, exactly.
   uint64_t sum_reciprocal = 0;
