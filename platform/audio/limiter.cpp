@@ -201,23 +201,77 @@ size_t Ramp(const Limiter& l, uint32_t first, size_t frames, float* ramp) {
   return 2 * offset;
 }
 
-// Takes the frames in and works out the gains of those that leave (from `first`).
+// Scales `frames` interleaved frames in place, the first of them frame `first`, by their
+// gains: the same as Ramp's, worked out with them, whole blocks two frames a vector. A block
+// whose two boundary gains are 1 is left as it is.
 template <uint32_t Shift>
-size_t TakeInAndRamp(Limiter& l, const float* mix, size_t frames, uint32_t first, float* ramp) {
-  TakeIn<Shift>(l, mix, frames);
-  return Ramp<Shift>(l, first, frames, ramp);
+void ApplyGains(const Limiter& l, uint32_t first, size_t frames, float* interleaved_stereo) {
+  typedef int32_t Ints4 __attribute__((vector_size(16)));
+  constexpr uint32_t block_frames = 1u << Shift;
+  const Floats4 scale = {1.0f / UNITY_F, 1.0f / UNITY_F, 1.0f / UNITY_F, 1.0f / UNITY_F};
+  uint32_t frame = first;
+  for (size_t i = 0; i < frames;) {
+    const uint32_t block = frame >> Shift, in_block = frame & (block_frames - 1);
+    const size_t n = std::min<size_t>(block_frames - in_block, frames - i);
+    const int32_t from = static_cast<int32_t>(l.boundary_gains[block & GAIN_RING_MASK]);
+    const int32_t to = static_cast<int32_t>(l.boundary_gains[(block + 1) & GAIN_RING_MASK]);
+    float* out = interleaved_stereo + 2 * i;
+    i += n;
+    frame += static_cast<uint32_t>(n);
+    if (from == int32_t(UNITY) && to == int32_t(UNITY)) continue;
+    const int32_t base = from * int32_t(block_frames), rise = to - from;
+    if (n == block_frames) {
+      Ints4 line = {base, base, base + rise, base + rise};
+      const Ints4 step = {2 * rise, 2 * rise, 2 * rise, 2 * rise};
+      for (uint32_t j = 0; j < block_frames; j += 2, line += step) {
+        const Floats4 g = __builtin_convertvector(line >> int32_t(Shift), Floats4) * scale;
+        Floats4 v;
+        std::memcpy(&v, out + 2 * j, sizeof v);
+        v *= g;
+        std::memcpy(out + 2 * j, &v, sizeof v);
+      }
+    } else {
+      for (uint32_t j = in_block; j < in_block + n; j++, out += 2) {
+        const float g = static_cast<float>((base + rise * int32_t(j)) >> Shift) * scale[0];
+        out[0] *= g;
+        out[1] *= g;
+      }
+    }
+  }
 }
 
-size_t TakeInAndRamp(Limiter& l, const float* mix, size_t frames, uint32_t first, float* ramp) {
+// Takes the frames of the mix in and scales those that leave (from `first`): the first
+// `from_delay` in the delay line, the rest from the start of the mix.
+template <uint32_t Shift>
+void TakeInAndScale(Limiter& l, float* mix, size_t frames, uint32_t first, size_t from_delay) {
+  TakeIn<Shift>(l, mix, frames);
+  ApplyGains<Shift>(l, first, from_delay, l.delayed);
+  ApplyGains<Shift>(l, first + uint32_t(from_delay), frames - from_delay, mix);
+}
+
+void TakeInAndScale(Limiter& l, float* mix, size_t frames, uint32_t first, size_t from_delay) {
   switch (l.block_shift) {
     case 1:
-      return TakeInAndRamp<1>(l, mix, frames, first, ramp);
+      return TakeInAndScale<1>(l, mix, frames, first, from_delay);
     case 2:
-      return TakeInAndRamp<2>(l, mix, frames, first, ramp);
+      return TakeInAndScale<2>(l, mix, frames, first, from_delay);
     case 3:
-      return TakeInAndRamp<3>(l, mix, frames, first, ramp);
+      return TakeInAndScale<3>(l, mix, frames, first, from_delay);
     default:
-      return TakeInAndRamp<4>(l, mix, frames, first, ramp);
+      return TakeInAndScale<4>(l, mix, frames, first, from_delay);
+  }
+}
+
+size_t Ramp(const Limiter& l, uint32_t first, size_t frames, float* ramp) {
+  switch (l.block_shift) {
+    case 1:
+      return Ramp<1>(l, first, frames, ramp);
+    case 2:
+      return Ramp<2>(l, first, frames, ramp);
+    case 3:
+      return Ramp<3>(l, first, frames, ramp);
+    default:
+      return Ramp<4>(l, first, frames, ramp);
   }
 }
 
@@ -234,12 +288,6 @@ void TakeInQuiet(Limiter& l, size_t frames) {
   l.frame += static_cast<uint32_t>(frames);
 }
 
-// Scales `frames` interleaved frames by their gains, given twice each.
-void Scale(float* interleaved_stereo, const float* doubled_gains, size_t frames) {
-  for (size_t i = 0; i < 2 * frames; i++)
-    interleaved_stereo[i] *= doubled_gains[i];
-}
-
 // Takes `frames` (at most PASS_FRAMES) frames of the mix in and hands the frames that leave,
 // with their gains, to `leave` (pointer, frames) in at most two pieces: first the delay
 // line's, then the mix's own. The frames are not copied on the way, only the last D taken in
@@ -247,26 +295,24 @@ void Scale(float* interleaved_stereo, const float* doubled_gains, size_t frames)
 template <typename Leave>
 void LimitPass(Limiter& l, float* mix, size_t frames, float* gains_out, Leave leave) {
   const size_t delay = l.delay;
-  float ramp[2 * (PASS_FRAMES + 2 * 16)];
-  const float* gains = ramp;
-  const bool only_delay = Idle(l) && Peak(mix, 2 * frames) <= LIMITER_CEILING;
-  if (only_delay) {
+  const size_t from_delay = std::min(frames, delay);
+  if (Idle(l) && Peak(mix, 2 * frames) <= LIMITER_CEILING) {
     // Nothing to limit, nor any gain still to recover: every gain is 1.
     TakeInQuiet(l, frames);
     if (gains_out) std::fill(gains_out, gains_out + frames, 1.0f);
   } else {
     const uint32_t first = l.frame - l.delay;
-    gains = ramp + TakeInAndRamp(l, mix, frames, first, ramp);
-    if (gains_out)
+    TakeInAndScale(l, mix, frames, first, from_delay);
+    if (gains_out) {
+      float ramp[2 * (PASS_FRAMES + 2 * 16)];
+      const float* gains = ramp + Ramp(l, first, frames, ramp);
       for (size_t i = 0; i < frames; i++)
         gains_out[i] = gains[2 * i];
+    }
   }
-  const size_t from_delay = std::min(frames, delay);
-  if (!only_delay) Scale(l.delayed, gains, from_delay);
   leave(static_cast<const float*>(l.delayed), from_delay);
   if (frames >= delay) {
     const size_t from_mix = frames - delay;
-    if (!only_delay) Scale(mix, gains + 2 * delay, from_mix);
     leave(static_cast<const float*>(mix), from_mix);
     std::copy(mix + 2 * from_mix, mix + 2 * frames, l.delayed);
   } else {
