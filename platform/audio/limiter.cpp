@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/audio/engine.h"
+#include "platform/audio/mix_dispatch.h"
 
 namespace {
 
@@ -240,11 +241,68 @@ void ApplyGains(const Limiter& l, uint32_t first, size_t frames, float* interlea
   }
 }
 
+// ApplyGains with the wider registers, four frames a vector, for blocks of four frames and
+// more: the same gains, the same products.
+template <uint32_t Shift>
+__attribute__((target("avx2"))) void ApplyGainsAvx2(const Limiter& l, uint32_t first, size_t frames,
+                                                    float* interleaved_stereo) {
+  static_assert(Shift >= 2);
+  typedef int32_t Ints8 __attribute__((vector_size(32)));
+  typedef float Floats8 __attribute__((vector_size(32)));
+  constexpr uint32_t block_frames = 1u << Shift;
+  const float scale = 1.0f / UNITY_F;
+  uint32_t frame = first;
+  for (size_t i = 0; i < frames;) {
+    const uint32_t block = frame >> Shift, in_block = frame & (block_frames - 1);
+    const size_t n = std::min<size_t>(block_frames - in_block, frames - i);
+    const int32_t from = static_cast<int32_t>(l.boundary_gains[block & GAIN_RING_MASK]);
+    const int32_t to = static_cast<int32_t>(l.boundary_gains[(block + 1) & GAIN_RING_MASK]);
+    float* out = interleaved_stereo + 2 * i;
+    i += n;
+    frame += static_cast<uint32_t>(n);
+    if (from == int32_t(UNITY) && to == int32_t(UNITY)) continue;
+    const int32_t base = from * int32_t(block_frames), rise = to - from;
+    if (n == block_frames) {
+      Ints8 line = {base,
+                    base,
+                    base + rise,
+                    base + rise,
+                    base + 2 * rise,
+                    base + 2 * rise,
+                    base + 3 * rise,
+                    base + 3 * rise};
+      const int32_t r4 = 4 * rise;
+      const Ints8 step = {r4, r4, r4, r4, r4, r4, r4, r4};
+      const Floats8 scale8 = {scale, scale, scale, scale, scale, scale, scale, scale};
+      for (uint32_t j = 0; j < block_frames; j += 4, line += step) {
+        const Floats8 g = __builtin_convertvector(line >> int32_t(Shift), Floats8) * scale8;
+        Floats8 v;
+        std::memcpy(&v, out + 2 * j, sizeof v);
+        v *= g;
+        std::memcpy(out + 2 * j, &v, sizeof v);
+      }
+    } else {
+      for (uint32_t j = in_block; j < in_block + n; j++, out += 2) {
+        const float g = static_cast<float>((base + rise * int32_t(j)) >> Shift) * scale;
+        out[0] *= g;
+        out[1] *= g;
+      }
+    }
+  }
+}
+
 // Takes the frames of the mix in and scales those that leave (from `first`): the first
 // `from_delay` in the delay line, the rest from the start of the mix.
 template <uint32_t Shift>
 void TakeInAndScale(Limiter& l, float* mix, size_t frames, uint32_t first, size_t from_delay) {
   TakeIn<Shift>(l, mix, frames);
+  if constexpr (Shift >= 2) {
+    if (l.wide_registers) {
+      ApplyGainsAvx2<Shift>(l, first, from_delay, l.delayed);
+      ApplyGainsAvx2<Shift>(l, first + uint32_t(from_delay), frames - from_delay, mix);
+      return;
+    }
+  }
   ApplyGains<Shift>(l, first, from_delay, l.delayed);
   ApplyGains<Shift>(l, first + uint32_t(from_delay), frames - from_delay, mix);
 }
@@ -282,8 +340,10 @@ void TakeInQuiet(Limiter& l, size_t frames) {
   const uint32_t filled = l.frame & ((1u << l.block_shift) - 1);
   const size_t completed = (filled + frames) >> l.block_shift;
   const uint32_t first_gain = (l.frame >> l.block_shift) - (l.attack_blocks - 1);
-  for (size_t k = 0; k < completed; k++)
-    l.boundary_gains[(first_gain + k) & GAIN_RING_MASK] = UNITY;
+  const size_t start = first_gain & GAIN_RING_MASK;
+  const size_t to_end = std::min<size_t>(completed, LIMITER_GAIN_RING - start);
+  std::fill(l.boundary_gains + start, l.boundary_gains + start + to_end, UNITY);
+  std::fill(l.boundary_gains, l.boundary_gains + (completed - to_end), UNITY);
   if (completed > 0) l.block_peak = 0;
   l.frame += static_cast<uint32_t>(frames);
 }
@@ -361,6 +421,7 @@ void ResetLimiter(Limiter& l, int rate) {
   l.block_shift = static_cast<uint32_t>(shift);
   l.attack_blocks = static_cast<uint32_t>(LimiterAttackBlocks(int(l.delay)));
   l.release = ReleaseCoefficient(l.rate, 1 << shift);
+  l.wide_registers = ChosenMixInstructionSet() != MixInstructionSet::SSE2;
   // After R / B + A quiet blocks the envelope is 1, after A more every boundary it averages,
   // and the frames still to leave reach back at most D / B + 1 blocks more.
   l.idle_blocks = static_cast<uint32_t>(ReleaseBlocks(l.rate, shift)) + 2 * l.attack_blocks +

@@ -68,12 +68,13 @@ int LimiterReleaseFrames(int rate);
 
 struct Limiter {
   int rate = 0;
-  uint32_t delay = 0;          // D
-  uint32_t block_shift = 0;    // B = 2^block_shift
-  uint32_t attack_blocks = 0;  // A
-  uint64_t release = 0;        // the release's coefficient, 2^32 x (1 - exp(-B / (20 ms x rate)))
-  uint32_t idle_blocks = 0;    // quiet blocks in a row after which every gain in reach is 1
-  uint32_t frame = 0;          // frames taken in so far (wraps; only differences are used)
+  uint32_t delay = 0;           // D
+  uint32_t block_shift = 0;     // B = 2^block_shift
+  uint32_t attack_blocks = 0;   // A
+  bool wide_registers = false;  // scales with AVX2 (when the mixer's chosen loop is wider)
+  uint64_t release = 0;         // the release's coefficient, 2^32 x (1 - exp(-B / (20 ms x rate)))
+  uint32_t idle_blocks = 0;     // quiet blocks in a row after which every gain in reach is 1
+  uint32_t frame = 0;           // frames taken in so far (wraps; only differences are used)
   // The last D frames taken in, interleaved, oldest (the next to leave) first.
   float delayed[2 * LIMITER_MAX_DELAY_FRAMES] = {};
   float block_peak = 0;       // the largest |sample| so far of the block being filled

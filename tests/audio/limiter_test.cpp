@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
+#include "platform/audio/mix_dispatch.h"
 #include "platform/audio/mixer.h"
 
 namespace {
@@ -267,18 +269,29 @@ TEST(Limiter, NoSampleLeavesOverTheCeilingAndTheGainNeverSteps) {
   }
 }
 
+// Nor which instruction set the mixer uses (the limiter scales with wider registers where the
+// mixer's loop is wider): the same bytes.
 TEST(Limiter, HowTheFramesArriveInChunksChangesNothing) {
-  const int rate = 44100;
-  for (const Signal& s : SIGNALS) {
-    SCOPED_TRACE(s.name);
-    const Frames in = Make(s, FramesFor(rate), rate);
-    const Limited whole = Limit(in, rate, in.size());
-    for (size_t chunk : {size_t(1), size_t(7), size_t(44), size_t(45), size_t(300)}) {
-      const Limited pieces = Limit(in, rate, chunk);
-      ASSERT_EQ(pieces.out, whole.out) << chunk;
-      ASSERT_EQ(pieces.gains, whole.gains) << chunk;
+  for (int rate : {44100, 48000}) {
+    for (const Signal& s : SIGNALS) {
+      SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(rate));
+      const Frames in = Make(s, FramesFor(rate), rate);
+      ASSERT_EQ(UseMixInstructionSet(MixInstructionSet::SSE2), 1);
+      const Limited whole = Limit(in, rate, in.size());
+      for (MixInstructionSet set : MIX_INSTRUCTION_SETS) {
+        if (!UseMixInstructionSet(set)) {
+          std::printf("%s: not on this processor\n", MixInstructionSetName(set));
+          continue;
+        }
+        for (size_t chunk : {size_t(1), size_t(7), size_t(44), size_t(45), size_t(300)}) {
+          const Limited pieces = Limit(in, rate, chunk);
+          ASSERT_EQ(pieces.out, whole.out) << MixInstructionSetName(set) << ", " << chunk;
+          ASSERT_EQ(pieces.gains, whole.gains) << MixInstructionSetName(set) << ", " << chunk;
+        }
+      }
     }
   }
+  UseMixInstructionSet(BestMixInstructionSet());
 }
 
 // The mixer with the limiter as its last stage.
