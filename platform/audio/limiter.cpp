@@ -47,20 +47,32 @@ uint32_t Release(uint32_t envelope, uint64_t coefficient) {
   return static_cast<uint32_t>(std::min<uint64_t>(UNITY, envelope + rise));
 }
 
-// The largest |sample| of `count` floats.
+// The largest |sample| of `count` floats: four running maxima side by side, so that no one
+// chain of maxima holds the loop up (the largest is the same in any order).
 inline float Peak(const float* samples, size_t count) {
   const Words4 magnitude_bits = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
-  Floats4 peak4 = {0.0f, 0.0f, 0.0f, 0.0f};
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
+  const auto magnitudes = [&](const float* at) {
     Words4 bits;
-    std::memcpy(&bits, samples + i, sizeof bits);
+    std::memcpy(&bits, at, sizeof bits);
     bits &= magnitude_bits;
     Floats4 v;
     std::memcpy(&v, &bits, sizeof v);
-    peak4 = v > peak4 ? v : peak4;
+    return v;
+  };
+  Floats4 peaks[4] = {};
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16)
+    for (int k = 0; k < 4; k++) {
+      const Floats4 v = magnitudes(samples + i + 4 * k);
+      peaks[k] = v > peaks[k] ? v : peaks[k];
+    }
+  for (; i + 4 <= count; i += 4) {
+    const Floats4 v = magnitudes(samples + i);
+    peaks[0] = v > peaks[0] ? v : peaks[0];
   }
-  float peak = std::max(std::max(peak4[0], peak4[1]), std::max(peak4[2], peak4[3]));
+  for (int k = 1; k < 4; k++)
+    peaks[0] = peaks[k] > peaks[0] ? peaks[k] : peaks[0];
+  float peak = std::max(std::max(peaks[0][0], peaks[0][1]), std::max(peaks[0][2], peaks[0][3]));
   for (; i < count; i++)
     peak = std::max(peak, std::fabs(samples[i]));
   return peak;
