@@ -14,6 +14,7 @@
 #include "resources/templates.h"
 #include "sound/wave_table.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/export_menu_fixture.h"
 #include "tests/render/export_fixture.h"
 #include "tests/render/sound_file_reader.h"
 
@@ -21,42 +22,14 @@ namespace {
 
 using namespace export_test;
 
-struct ExportCommand : ShellTest {
+struct ExportCommand : ExportMenuTest {
   void SetUp() override {
-    ShellTest::SetUp();
+    ExportMenuTest::SetUp();
     ASSERT_EQ(LoadWaveTableFrom(MURVANE_WAVE_FILE), 1);
-    MakeDemoSong(the_song);
-    the_song.song_path = Path("demo.mrv");
-    WriteSongFile(the_song, Path("demo.mrv"));
   }
-
-  // Runs the menu command; `in_dialog` runs inside the passes dialog once it is open.
   void RunCommand(std::function<void(WindowHandle)> in_dialog) {
-    dialog_seen = false;
-    QTimer::singleShot(0, [this, in_dialog] {
-      WindowHandle d = ActiveModalDialog();
-      ASSERT_NE(d, nullptr);
-      dialog_seen = true;
-      in_dialog(d);
-    });
-    MainWindowCommand(CMD_EXPORT_WAV);
-    // A dialog that never opened leaves the timer for later: let it find nothing then.
-    QCoreApplication::processEvents();
+    ExportMenuTest::RunCommand(CMD_EXPORT_WAV, std::move(in_dialog));
   }
-
-  static void Type(WindowHandle d, const char* passes, Qt::Key key = Qt::Key_Return) {
-    SetItemText(d, EXPORT_PASSES_ID, passes);
-    QTest::keyClick(d, key);
-  }
-
-  std::vector<std::string> MessagesAsked() const {
-    std::vector<std::string> out;
-    for (const Prompt& p : asked)
-      if (p.kind == PromptKind::MESSAGE) out.push_back(p.caption + ": " + p.text);
-    return out;
-  }
-
-  bool dialog_seen = false;
 };
 
 TEST_F(ExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {

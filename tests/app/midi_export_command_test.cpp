@@ -14,6 +14,7 @@
 #include "player/track_mute.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/export_menu_fixture.h"
 #include "tests/player/mido_reader.h"
 #include "tests/render/export_fixture.h"
 #include "tests/render/read_only_folder.h"
@@ -22,37 +23,9 @@ namespace {
 
 using namespace export_test;
 
-struct MidiExportCommand : ShellTest {
-  void SetUp() override {
-    ShellTest::SetUp();
-    MakeDemoSong(the_song);
-    the_song.song_path = Path("demo.mrv");
-    WriteSongFile(the_song, Path("demo.mrv"));
-  }
-
-  // Runs the menu command; `in_dialog` runs inside the passes dialog once it is open.
+struct MidiExportCommand : ExportMenuTest {
   void RunCommand(std::function<void(WindowHandle)> in_dialog) {
-    dialog_seen = false;
-    QTimer::singleShot(0, [this, in_dialog] {
-      WindowHandle d = ActiveModalDialog();
-      ASSERT_NE(d, nullptr);
-      dialog_seen = true;
-      in_dialog(d);
-    });
-    MainWindowCommand(CMD_EXPORT_MIDI);
-    QCoreApplication::processEvents();
-  }
-
-  static void Type(WindowHandle d, const char* passes, Qt::Key key = Qt::Key_Return) {
-    SetItemText(d, EXPORT_PASSES_ID, passes);
-    QTest::keyClick(d, key);
-  }
-
-  std::vector<std::string> MessagesAsked() const {
-    std::vector<std::string> out;
-    for (const Prompt& p : asked)
-      if (p.kind == PromptKind::MESSAGE) out.push_back(p.caption + ": " + p.text);
-    return out;
+    ExportMenuTest::RunCommand(CMD_EXPORT_MIDI, std::move(in_dialog));
   }
 
   std::vector<std::string> TrackNames(const std::string& file) const {
@@ -63,8 +36,6 @@ struct MidiExportCommand : ShellTest {
       names.push_back(t.name);
     return names;
   }
-
-  bool dialog_seen = false;
 };
 
 TEST_F(MidiExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {
