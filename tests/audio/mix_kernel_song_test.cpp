@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "bench/dense_song.h"
 #include "platform/audio/mix_dispatch.h"
 #include "player/song_export.h"
 #include "song/song.h"
 #include "sound/sound_device.h"
 #include "sound/wave_table.h"
 #include "tests/audio/reference_mixer.h"
-#include "tests/song/song_recorder.h"
+#include "tests/render/demo_song.h"
+#include "tests/render/golden_song.h"
 
 namespace {
 
@@ -37,48 +37,6 @@ std::vector<int16_t> WavSamples(const std::string& path) {
   return samples;
 }
 
-// The export tests' demo song (tests/render/export_fixture.h): an intro, a loop range, two
-// melody tracks on different waves with pan and volume changes, bass drum and snare hits, and
-// silence at the loop end.
-void MakeDemoSong(Song& song) {
-  song.InitDefaults();
-  SongSettings s;
-  song.GetSettings(s);
-  s.wait_ms = 61;
-  s.loop_start = 16;
-  s.loop_end = 48;
-  s.track_settings[0] = {1000, 0};
-  s.track_settings[1] = {1100, 25};
-  s.track_settings[8] = {1000, 0};
-  s.track_settings[9] = {1000, 1};
-  song.SetSettings(s, SETTINGS_WAIT | SETTINGS_LOOP | SETTINGS_FREQ_ADJUST | SETTINGS_WAVE);
-  SetList(
-      song, 0,
-      {{16, 48, 4, 220, 4}, {20, 52, 4, 200, 8}, {24, 55, 8, 240, 6}, {28, UNSET, 1, UNSET, 2}});
-  SetList(song, 1, {{0, 36, 8, 180, 6}, {32, 40, 6, 200, 6}});
-  SetList(song, 8, {{16, 36, 1, 245, 6}, {24, 36, 1, 245, 6}, {32, 40, 1, 230, 3}});
-  SetList(song, 9, {{20, 50, 1, 240, 9}, {28, 50, 1, 240, 9}});
-}
-
-constexpr int DENSE_STEPS = 96;
-
-void MakeDenseSong(Song& song) {
-  song.InitDefaults();
-  SongSettings s;
-  song.GetSettings(s);
-  s.wait_ms = 53;
-  s.loop_start = 32;
-  s.loop_end = DENSE_STEPS;
-  const uint8_t melody_waves[MELODY_TRACK_COUNT] = {0, 3, 25, 33, 50, 57, 66, 91};
-  for (int t = 0; t < MELODY_TRACK_COUNT; ++t)
-    s.track_settings[t] = {uint16_t(940 + 20 * t), melody_waves[t]};
-  for (int d = 0; d < DRUM_TRACK_COUNT; ++d)
-    s.track_settings[MELODY_TRACK_COUNT + d] = {1000, uint8_t(d + 1)};
-  song.SetSettings(s, SETTINGS_WAIT | SETTINGS_LOOP | SETTINGS_FREQ_ADJUST | SETTINGS_WAVE);
-  FillDenseSong(song, DENSE_STEPS);
-  song.tracks[MELODY_TRACK_COUNT + 5].pool.entries[DENSE_STEPS - 1].key = 30;
-}
-
 struct SongCase {
   const char* name;
   void (*make)(Song&);
@@ -86,11 +44,11 @@ struct SongCase {
 };
 
 const SongCase SONGS[] = {
-    {"dense song at 8 kHz", MakeDenseSong, 8000},
-    {"dense song at 44.1 kHz", MakeDenseSong, 44100},
-    {"dense song at 48 kHz", MakeDenseSong, 48000},
-    {"dense song at 192 kHz", MakeDenseSong, 192000},
-    {"demo song at 48 kHz", MakeDemoSong, 48000},
+    {"dense song at 8 kHz", MakeGoldenSong, 8000},
+    {"dense song at 44.1 kHz", MakeGoldenSong, 44100},
+    {"dense song at 48 kHz", MakeGoldenSong, 48000},
+    {"dense song at 192 kHz", MakeGoldenSong, 192000},
+    {"demo song at 48 kHz", export_test::MakeDemoSong, 48000},
 };
 
 // The export's samples, mixed with `set`, or by the reference when `set` is null.

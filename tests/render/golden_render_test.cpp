@@ -27,6 +27,7 @@
 #include "sound/sound_device.h"
 #include "sound/wave_table.h"
 #include "tests/render/export_fixture.h"
+#include "tests/render/golden_song.h"
 
 namespace {
 
@@ -46,7 +47,6 @@ constexpr GoldenRender GOLDEN_RENDERS[] = {
     {44100, true, 429520, 0x5059186ec565efdbull},
 };
 
-constexpr int GOLDEN_STEPS = 96;  // with an event on every track at each of them
 constexpr int GOLDEN_PASSES = 2;
 
 uint64_t Fnv1a64(const std::vector<uint8_t>& bytes) {
@@ -56,29 +56,6 @@ uint64_t Fnv1a64(const std::vector<uint8_t>& bytes) {
     hash *= 0x100000001b3ull;
   }
   return hash;
-}
-
-// Every track busy on every step (notes of 1 to 4 steps over all octaves, pan and volume
-// changes), each melody track on a waveform of another family and pitched a little apart,
-// each drum on another sample, a loop range that starts inside the notes, and a cymbal hit
-// on the last step that rings out past the end.
-void MakeGoldenSong(Song& song) {
-  song.InitDefaults();
-  SongSettings s;
-  song.GetSettings(s);
-  s.wait_ms = 53;  // a fractional number of frames a step at 44.1 kHz
-  s.loop_start = 32;
-  s.loop_end = GOLDEN_STEPS;
-  const uint8_t melody_waves[MELODY_TRACK_COUNT] = {0, 3, 25, 33, 50, 57, 66, 91};
-  for (int t = 0; t < MELODY_TRACK_COUNT; ++t)
-    s.track_settings[t] = {uint16_t(940 + 20 * t), melody_waves[t]};
-  for (int d = 0; d < DRUM_TRACK_COUNT; ++d)
-    s.track_settings[MELODY_TRACK_COUNT + d] = {1000, uint8_t(d + 1)};
-  song.SetSettings(s, SETTINGS_WAIT | SETTINGS_LOOP | SETTINGS_FREQ_ADJUST | SETTINGS_WAVE);
-  FillDenseSong(song, GOLDEN_STEPS);
-  // The last drum hit of track 13 is the cymbal's (sample 6), at a low key: a long ring.
-  NoteEvent& last = song.tracks[MELODY_TRACK_COUNT + 5].pool.entries[GOLDEN_STEPS - 1];
-  last.key = 30;
 }
 
 TEST(GoldenRender, TheDenseSongExportsToThePinnedBytes) {
