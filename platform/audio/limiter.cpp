@@ -147,9 +147,80 @@ void CompleteBlocks(Limiter& l, uint32_t first_block, const float* peaks, size_t
   std::copy(peaks + count, peaks + count + attack, l.recent_peaks);
 }
 
+// The peaks of `blocks` whole blocks from `mix`, one after another.
+template <uint32_t Shift>
+void WholeBlockPeaks(const float* mix, size_t blocks, float* peaks) {
+  for (size_t b = 0; b < blocks; b++)
+    peaks[b] = Peak(mix + 2 * (b << Shift), 2u << Shift);
+}
+
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef uint32_t Words8 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) inline Floats8 Larger(Floats8 a, Floats8 b) {
+  return a > b ? a : b;
+}
+
+// The magnitudes of one block's samples folded to one vector by their maxima.
+template <size_t BlockFloats>
+__attribute__((target("avx2"))) inline Floats8 BlockVector(const float* at) {
+  const Words8 magnitude_bits = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu,
+                                 0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
+  Floats8 v[BlockFloats / 8];
+  for (size_t k = 0; k < BlockFloats / 8; k++) {
+    Words8 bits;
+    std::memcpy(&bits, at + 8 * k, sizeof bits);
+    bits &= magnitude_bits;
+    std::memcpy(&v[k], &bits, sizeof bits);
+  }
+  for (size_t width = BlockFloats / 8; width > 1; width /= 2)
+    for (size_t k = 0; k < width / 2; k++)
+      v[k] = Larger(v[k], v[k + width / 2]);
+  return v[0];
+}
+
+// WholeBlockPeaks with the wider registers, for blocks of four frames and more: each block's
+// magnitudes folded to one vector, then eight blocks' vectors folded together so that one
+// vector ends with their eight peaks. The largest is the same in any order, and a NaN never
+// wins a comparison here either.
+template <uint32_t Shift>
+__attribute__((target("avx2"))) void WholeBlockPeaksAvx2(const float* mix, size_t blocks,
+                                                         float* peaks) {
+  static_assert(Shift >= 2);
+  constexpr size_t block_floats = 2u << Shift;
+  size_t b = 0;
+  for (; b + 8 <= blocks; b += 8) {
+    Floats8 v[8];
+    for (int k = 0; k < 8; k++)
+      v[k] = BlockVector<block_floats>(mix + (b + size_t(k)) * block_floats);
+    // Pairs of blocks: lanes 0-3 of each 128-bit half from the first, 4-7 from the second,
+    // folded so that every element of the result belongs to one block.
+    Floats8 w[4];
+    for (int k = 0; k < 4; k++)
+      w[k] = Larger(__builtin_shufflevector(v[2 * k], v[2 * k + 1], 0, 1, 8, 9, 4, 5, 12, 13),
+                    __builtin_shufflevector(v[2 * k], v[2 * k + 1], 2, 3, 10, 11, 6, 7, 14, 15));
+    // w[k]: per half, (2k, 2k, 2k+1, 2k+1).
+    Floats8 x[2];
+    for (int k = 0; k < 2; k++)
+      x[k] = Larger(__builtin_shufflevector(w[2 * k], w[2 * k + 1], 0, 2, 8, 10, 4, 6, 12, 14),
+                    __builtin_shufflevector(w[2 * k], w[2 * k + 1], 1, 3, 9, 11, 5, 7, 13, 15));
+    // x[k]: per half, blocks 4k, 4k+1, 4k+2, 4k+3; the two halves folded give their peaks.
+    const Floats8 y = Larger(__builtin_shufflevector(x[0], x[1], 0, 1, 2, 3, 8, 9, 10, 11),
+                             __builtin_shufflevector(x[0], x[1], 4, 5, 6, 7, 12, 13, 14, 15));
+    std::memcpy(peaks + b, &y, sizeof y);
+  }
+  for (; b < blocks; b++) {
+    const Floats8 v = BlockVector<block_floats>(mix + b * block_floats);
+    float peak = 0;
+    for (int k = 0; k < 8; k++)
+      peak = v[k] > peak ? v[k] : peak;
+    peaks[b] = peak;
+  }
+}
+
 // Takes `frames` frames of the mix in: the peaks of the blocks they complete, and of the
 // block they leave being filled.
-template <uint32_t Shift>
+template <uint32_t Shift, bool Wide>
 void TakeIn(Limiter& l, const float* mix, size_t frames) {
   constexpr uint32_t block_frames = 1u << Shift;
   const uint32_t attack = l.attack_blocks;
@@ -169,8 +240,13 @@ void TakeIn(Limiter& l, const float* mix, size_t frames) {
       peak = 0;
     }
   }
-  for (; i + block_frames <= frames; i += block_frames)
-    block_peaks[count++] = Peak(mix + 2 * i, 2 * block_frames);
+  const size_t whole = (frames - i) >> Shift;
+  if constexpr (Wide)
+    WholeBlockPeaksAvx2<Shift>(mix + 2 * i, whole, block_peaks + count);
+  else
+    WholeBlockPeaks<Shift>(mix + 2 * i, whole, block_peaks + count);
+  count += whole;
+  i += whole << Shift;
   if (i < frames) peak = std::max(peak, Peak(mix + 2 * i, 2 * (frames - i)));
   l.block_peak = peak;
   l.frame += static_cast<uint32_t>(frames);
@@ -307,14 +383,15 @@ __attribute__((target("avx2"))) void ApplyGainsAvx2(const Limiter& l, uint32_t f
 // `from_delay` in the delay line, the rest from the start of the mix.
 template <uint32_t Shift>
 void TakeInAndScale(Limiter& l, float* mix, size_t frames, uint32_t first, size_t from_delay) {
-  TakeIn<Shift>(l, mix, frames);
   if constexpr (Shift >= 2) {
     if (l.wide_registers) {
+      TakeIn<Shift, true>(l, mix, frames);
       ApplyGainsAvx2<Shift>(l, first, from_delay, l.delayed);
       ApplyGainsAvx2<Shift>(l, first + uint32_t(from_delay), frames - from_delay, mix);
       return;
     }
   }
+  TakeIn<Shift, false>(l, mix, frames);
   ApplyGains<Shift>(l, first, from_delay, l.delayed);
   ApplyGains<Shift>(l, first + uint32_t(from_delay), frames - from_delay, mix);
 }
