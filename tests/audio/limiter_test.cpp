@@ -294,6 +294,36 @@ TEST(Limiter, HowTheFramesArriveInChunksChangesNothing) {
   UseMixInstructionSet(BestMixInstructionSet());
 }
 
+// Every block size, with each block's loudest sample at another place in it, left or right,
+// positive or negative, and louder or quieter than its neighbours' (so that a block's peak
+// taken from the wrong place or the wrong block changes the gains): the same bytes with every
+// instruction set.
+TEST(Limiter, EveryBlockSizeGivesTheSameBytesWithEveryInstructionSet) {
+  const Signal moving_peak{"a loud sample moving through the blocks",
+                           [](size_t i, size_t, int rate, float& l, float& r) {
+                             l = Sine(i, rate, 300, 0.6);
+                             r = Sine(i, rate, 500, 0.6);
+                             const size_t block = i / 16, place = (block * 7) % 32;
+                             if (i % 16 == place / 2) {
+                               const float loud = 1.0f + 0.37f * float((block * 5) % 11);
+                               (place % 2 ? r : l) = block % 3 ? loud : -loud;
+                             }
+                           }};
+  for (int rate : {MIN_MIX_RATE, 16000, 32000, DEFAULT_MIX_RATE}) {
+    SCOPED_TRACE(std::to_string(rate) + ", blocks of " + std::to_string(LimiterBlockFrames(rate)));
+    const Frames in = Make(moving_peak, FramesFor(rate), rate);
+    ASSERT_EQ(UseMixInstructionSet(MixInstructionSet::SSE2), 1);
+    const Limited baseline = Limit(in, rate, 300);
+    for (MixInstructionSet set : MIX_INSTRUCTION_SETS) {
+      if (!UseMixInstructionSet(set)) continue;
+      const Limited limited = Limit(in, rate, 300);
+      ASSERT_EQ(limited.out, baseline.out) << MixInstructionSetName(set);
+      ASSERT_EQ(limited.gains, baseline.gains) << MixInstructionSetName(set);
+    }
+  }
+  UseMixInstructionSet(BestMixInstructionSet());
+}
+
 // The mixer with the limiter as its last stage.
 class MixLimiterTest : public ::testing::Test {
  protected:
