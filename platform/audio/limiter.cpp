@@ -121,7 +121,10 @@ void CompleteBlocks(Limiter& l, uint32_t first_block, const float* peaks, size_t
   l.quiet_blocks = loud > 0 ? static_cast<uint32_t>(count - loud)
                             : std::min<uint32_t>(l.quiet_blocks + uint32_t(count), l.idle_blocks);
 
-  const uint64_t release = l.release;
+  // distance - floor(distance x release / 2^32) as one multiply and a rounding up:
+  // ceil(distance x (2^32 - release) / 2^32), the same integer, one step shorter a block.
+  const uint64_t kept = (uint64_t(1) << 32) - l.release;
+  constexpr uint64_t round_up = (uint64_t(1) << 32) - 1;
   uint32_t distance = RELEASE_TOP - l.envelope;
   uint32_t sum = l.envelope_sum;
   // The last A envelopes before these blocks, then theirs.
@@ -129,7 +132,7 @@ void CompleteBlocks(Limiter& l, uint32_t first_block, const float* peaks, size_t
   std::copy(l.envelopes, l.envelopes + attack, envelopes);
   uint32_t sums[MAX_PASS_BLOCKS];
   for (size_t c = 0; c < count; c++) {
-    distance -= static_cast<uint32_t>((static_cast<uint64_t>(distance) * release) >> 32);
+    distance = static_cast<uint32_t>((static_cast<uint64_t>(distance) * kept + round_up) >> 32);
     distance = std::max(distance, floors[c]);
     const uint32_t envelope = RELEASE_TOP - distance;
     envelopes[attack + c] = envelope;
