@@ -354,16 +354,11 @@ __attribute__((target("avx2"))) void ApplyGainsAvx2(const Limiter& l, uint32_t f
     if (from == int32_t(UNITY) && to == int32_t(UNITY)) continue;
     const int32_t base = from * int32_t(block_frames), rise = to - from;
     if (n == block_frames) {
-      Ints8 line = {base,
-                    base,
-                    base + rise,
-                    base + rise,
-                    base + 2 * rise,
-                    base + 2 * rise,
-                    base + 3 * rise,
-                    base + 3 * rise};
-      const int32_t r4 = 4 * rise;
-      const Ints8 step = {r4, r4, r4, r4, r4, r4, r4, r4};
+      // Broadcasts and one multiply: no lane put in one at a time.
+      const Ints8 frame_in_block = {0, 0, 1, 1, 2, 2, 3, 3};
+      const Ints8 rise8 = Ints8{} + rise;
+      Ints8 line = (Ints8{} + base) + rise8 * frame_in_block;
+      const Ints8 step = rise8 << 2;
       const Floats8 scale8 = {scale, scale, scale, scale, scale, scale, scale, scale};
       for (uint32_t j = 0; j < block_frames; j += 4, line += step) {
         const Floats8 g = __builtin_convertvector(line >> int32_t(Shift), Floats8) * scale8;
