@@ -71,7 +71,7 @@ struct Limiter {
   uint32_t delay = 0;           // D
   uint32_t block_shift = 0;     // B = 2^block_shift
   uint32_t attack_blocks = 0;   // A
-  bool wide_registers = false;  // scales with AVX2 (when the mixer's chosen loop is wider)
+  bool wide_registers = false;  // peaks and scales with AVX2 (the mixer's chosen loop is wider)
   uint64_t release = 0;         // the release's coefficient, 2^32 x (1 - exp(-B / (20 ms x rate)))
   uint32_t idle_blocks = 0;     // quiet blocks in a row after which every gain in reach is 1
   uint32_t frame = 0;           // frames taken in so far (wraps; only differences are used)
