@@ -8,26 +8,19 @@
 #include "app/screens.h"
 #include "app/shell.h"
 #include "resources/templates.h"
-#include "song/song_history.h"
 
 namespace {
 
 void RunDelete(WindowHandle dialog) {
-  const long track = ReadRangeField(dialog, DELETE_TRACK_ID);
-  if (!IsTrackNumber(track)) {
-    ShowMessage(dialog, MSG_DELETE_TRACK_WRONG, CAPTION_DELETE);
-    return;
-  }
-  const long from = ReadRangeField(dialog, DELETE_FROM_ID);
-  const long to = ReadRangeField(dialog, DELETE_TO_ID);
-  if (from >= to) {
-    ShowMessage(dialog, MSG_RANGE_WRONG, CAPTION_DELETE);
-    return;
-  }
-  BeginStep(the_song_history, the_song, StepKind::RANGE_EDIT, TrackParts(int(track)));
-  the_song.DeleteRange(MeasureRange(track, from, to));
-  CommitStep(the_song_history, the_song);
-  RedrawEditingArea();
+  const auto track =
+      CheckedTrack(dialog, DELETE_TRACK_ID, {MSG_DELETE_TRACK_WRONG, CAPTION_DELETE});
+  if (!track) return;
+  const auto range = CheckedRange(dialog,
+                                  MeasureRange(*track, ReadRangeField(dialog, DELETE_FROM_ID),
+                                               ReadRangeField(dialog, DELETE_TO_ID)),
+                                  1, {MSG_RANGE_WRONG, CAPTION_DELETE});
+  if (!range) return;
+  ApplyRangeEdit(*track, [&] { return the_song.DeleteRange(*range); });
 }
 
 void FillDeleteDialog(WindowHandle dialog) {

@@ -11,14 +11,43 @@ long ReadRangeField(WindowHandle dialog, int id) {
   return GetItemNumber(dialog, id, RANGE_FIELD_LIMIT);
 }
 
-bool IsTrackNumber(long track) {
-  return track >= 0 && track < TRACK_COUNT;
-}
-
 RangeSpec MeasureRange(long track, long from, long to) {
   const long steps_per_measure = the_song.StepsPerMeasure();
   return {static_cast<int8_t>(track), static_cast<int32_t>(from * steps_per_measure),
           static_cast<int32_t>(to * steps_per_measure - 1)};
+}
+
+void ShowRefusal(WindowHandle dialog, const FieldRefusal& refusal) {
+  ShowMessage(dialog, refusal.message, refusal.caption);
+}
+
+std::optional<long> CheckedTrack(WindowHandle dialog, int id, const FieldRefusal& refusal) {
+  const long track = ReadRangeField(dialog, id);
+  if (track >= 0 && track < TRACK_COUNT) return track;
+  ShowRefusal(dialog, refusal);
+  return std::nullopt;
+}
+
+std::optional<long> CheckedStepInMeasure(WindowHandle dialog, int id, const FieldRefusal& refusal) {
+  const long step = ReadRangeField(dialog, id);
+  if (step < the_song.StepsPerMeasure()) return step;
+  ShowRefusal(dialog, refusal);
+  return std::nullopt;
+}
+
+std::optional<RangeSpec> CheckedRange(WindowHandle dialog, const RangeSpec& range, int min_steps,
+                                      const FieldRefusal& refusal) {
+  if (long(range.from_pos) + min_steps - 1 <= long(range.to_pos)) return range;
+  ShowRefusal(dialog, refusal);
+  return std::nullopt;
+}
+
+int ApplyRangeEdit(long track, const std::function<int()>& edit) {
+  BeginStep(the_song_history, the_song, StepKind::RANGE_EDIT, TrackParts(int(track)));
+  const int result = edit();
+  CommitStep(the_song_history, the_song);
+  RedrawEditingArea();
+  return result;
 }
 
 int RangeDialogEvent(WindowHandle dialog, int event, int id, void (*fill)(WindowHandle dialog),
@@ -57,26 +86,19 @@ void FillShiftDialog(WindowHandle dialog) {
 void RunShift(const ShiftDialogKind& kind, WindowHandle dialog) {
   const uint8_t direction =
       IsRadioChecked(dialog, SHIFT_ADD_ID) ? SHIFT_DIRECTION_ADD : SHIFT_DIRECTION_SUBTRACT;
-  const long track = ReadRangeField(dialog, SHIFT_TRACK_ID);
-  if (!IsTrackNumber(track)) {
-    ShowMessage(dialog, MSG_SHIFT_TRACK_WRONG, kind.error_caption);
-    return;
-  }
-  const RangeSpec range = MeasureRange(track, ReadRangeField(dialog, SHIFT_FROM_ID),
-                                       ReadRangeField(dialog, SHIFT_TO_ID));
-  const auto amount = static_cast<uint8_t>(ReadRangeField(dialog, SHIFT_AMOUNT_ID));
-  if (range.from_pos >= range.to_pos) {
-    ShowMessage(dialog, MSG_RANGE_WRONG, kind.error_caption);
-    return;
-  }
+  const auto track =
+      CheckedTrack(dialog, SHIFT_TRACK_ID, {MSG_SHIFT_TRACK_WRONG, kind.error_caption});
+  if (!track) return;
+  const auto range = CheckedRange(dialog,
+                                  MeasureRange(*track, ReadRangeField(dialog, SHIFT_FROM_ID),
+                                               ReadRangeField(dialog, SHIFT_TO_ID)),
+                                  2, {MSG_RANGE_WRONG, kind.error_caption});
+  if (!range) return;
   ShiftSpec spec;
-  spec.range = range;
-  spec.amount = amount;
+  spec.range = *range;
+  spec.amount = static_cast<uint8_t>(ReadRangeField(dialog, SHIFT_AMOUNT_ID));
   spec.direction = direction;
-  BeginStep(the_song_history, the_song, StepKind::RANGE_EDIT, TrackParts(int(track)));
-  (the_song.*kind.shift)(spec);
-  CommitStep(the_song_history, the_song);
-  RedrawEditingArea();
+  ApplyRangeEdit(*track, [&] { return (the_song.*kind.shift)(spec); });
   ShowMessage(dialog, kind.report, CAPTION_NOTICE);
 }
 

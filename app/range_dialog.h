@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "platform/ui/window_system.h"
 #include "song/song.h"
@@ -14,9 +15,30 @@ constexpr int RANGE_FIELD_LIMIT = 4;
 
 // A field read like atol from its first three characters.
 long ReadRangeField(WindowHandle dialog, int id);
-bool IsTrackNumber(long track);
 // The steps of `track` from the start of measure `from` up to, not including, measure `to`.
 RangeSpec MeasureRange(long track, long from, long to);
+
+// Why "Go!" changed nothing: the text and caption of the error box the dialog shows.
+struct FieldRefusal {
+  const char* message;
+  const char* caption;
+};
+void ShowRefusal(WindowHandle dialog, const FieldRefusal& refusal);
+
+// The checks the five make on their fields, in the order each dialog lists them. Each reads
+// its field (or fields) and gives the value, or shows `refusal` and gives nothing.
+// A track field: 0 to 15.
+std::optional<long> CheckedTrack(WindowHandle dialog, int id, const FieldRefusal& refusal);
+// A step within a measure ("Beat"): below the song's steps per measure.
+std::optional<long> CheckedStepInMeasure(WindowHandle dialog, int id, const FieldRefusal& refusal);
+// A range of at least `min_steps` steps (from_pos + min_steps - 1 <= to_pos): the delete
+// takes a single step, the copy and the shifts at least two.
+std::optional<RangeSpec> CheckedRange(WindowHandle dialog, const RangeSpec& range, int min_steps,
+                                      const FieldRefusal& refusal);
+
+// Runs `edit` on the song as one undo step of `track`, then redraws the editing area; gives
+// what the edit gave.
+int ApplyRangeEdit(long track, const std::function<int()>& edit);
 
 // The shift dialogs' directions, as ShiftSpec::direction takes them.
 constexpr uint8_t SHIFT_DIRECTION_ADD = 0;       // "↑"
