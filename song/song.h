@@ -139,8 +139,9 @@ struct Song {
 
   int StepsPerMeasure() const { return beats_per_bar * steps_per_beat; }
 
-  // Set-up, settings and pools. Of the operations below, GetSettings, FindFreeNote, the counts
-  // and Save only read the song; every other one changes it and is refused while it plays.
+  // Set-up, settings and pools. Of the operations below, the const and static ones only read
+  // the song; every other one changes it and is refused while it plays (the playback guard's
+  // test reads this list and runs each of them).
   int InitDefaults();
   void GetSettings(SongSettings& out) const;
   int SetSettings(const SongSettings& in, SettingsMask mask);
@@ -167,7 +168,7 @@ struct Song {
   int ShiftVolume(const ShiftSpec& spec);
 
   // The song file at `song_path`.
-  int Save();
+  int Save() const;
   int Load();
 };
 

@@ -124,7 +124,7 @@ std::vector<uint8_t> EncodeSongFile(const Song& song) {
   return bytes;
 }
 
-int Song::Save() {
+int Song::Save() const {
   if (!ReplaceFileContents(song_path, EncodeSongFile(*this))) {
     ShowMessage(*this, MSG_FILE_ACCESS, CAPTION_SAVE);
     return 0;

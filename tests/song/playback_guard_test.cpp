@@ -1,11 +1,18 @@
 // The playback rule: while the step clock runs, every entry point that changes the song is
 // refused (in the program) or aborts the process (in every test program), and changes nothing.
+// The entry points are those `struct Song` declares in song/song.h that are neither const nor
+// static, so a new one fails here until it has its case (and, through it, its guard).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +67,42 @@ const std::vector<EntryPoint>& EntryPoints() {
       {"Load", [](Song& s) { return s.Load(); }},
   };
   return all;
+}
+
+// The member functions `struct Song` declares that change the song: every declaration inside
+// its braces that is neither const nor static. Declarations are one line each, as the header
+// writes them.
+std::set<std::string> SongChangesDeclared() {
+  std::ifstream header(std::string(MURVANE_SOURCE_DIR) + "/song/song.h");
+  std::stringstream text;
+  text << header.rdbuf();
+  const std::string all = text.str();
+  const size_t open = all.find("\nstruct Song {");
+  const size_t close = all.find("\n};", open);
+  if (open == std::string::npos || close == std::string::npos) return {};
+  std::stringstream body(all.substr(open, close - open));
+  const std::regex member(R"(^\s+(static\s+)?[\w:<>*& ]+?[\s*&](\w+)\((.*)\)\s*(const)?\s*;)");
+  std::set<std::string> names;
+  for (std::string line; std::getline(body, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, member)) continue;
+    if (m[1].matched || m[4].matched) continue;
+    names.insert(m[2]);
+  }
+  return names;
+}
+
+TEST(PlaybackGuardCases, EverySongChangingOperationOfTheHeaderHasACase) {
+  const std::set<std::string> declared = SongChangesDeclared();
+  ASSERT_FALSE(declared.empty()) << "no member of struct Song found in song/song.h";
+  std::set<std::string> cases;
+  for (const EntryPoint& e : EntryPoints())
+    cases.insert(e.name);
+  for (const std::string& name : declared)
+    EXPECT_TRUE(cases.count(name))
+        << "Song::" << name << " changes the song: give it a case in EntryPoints()";
+  for (const std::string& name : cases)
+    EXPECT_TRUE(declared.count(name)) << name << " is no song-changing member of struct Song";
 }
 
 // Everything the song holds: lists, usage, settings, capacity, edited track.
