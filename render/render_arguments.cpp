@@ -125,6 +125,7 @@ const char* RenderUsage() {
          "              under -0.3 dBFS\n"
          "  --quiet     no progress line\n"
          "  --help      this text\n"
+         "  --version   the program's version\n"
          "OUT.mid (or .midi, in any case) writes the notes as a standard MIDI file instead:\n"
          "the same steps and passes, a track per track that plays notes (--rate and\n"
          "--no-limit do not apply).\n"
@@ -146,6 +147,10 @@ bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& ou
       }
       if (arg == "--help" || arg == "-h") {
         out.help = true;
+        return true;
+      }
+      if (arg == "--version") {
+        out.version = true;
         return true;
       }
       if (arg == "--quiet" || arg == "-q") {

@@ -1,10 +1,10 @@
 #pragma once
 // The command line of murvane-render: SONG.mrv OUT.EXT (or OUT.mid) [--loops N] [--rate HZ]
-// [--mute LIST] [--solo LIST] [--quality Q] [--stems] [--no-limit] [--quiet] [--help]. OUT's
-// extension names the audio format (player/audio_format.h) or a MIDI file. A LIST is track
-// numbers 0-15 separated by commas; given more than once, the lists add up. Options may come
-// before, between or after the two files; "--" ends the options, so that a file name may begin with
-// "-".
+// [--mute LIST] [--solo LIST] [--quality Q] [--stems] [--no-limit] [--quiet] [--help]
+// [--version]. OUT's extension names the audio format (player/audio_format.h) or a MIDI file. A
+// LIST is track numbers 0-15 separated by commas; given more than once, the lists add up. Options
+// may come before, between or after the two files; "--" ends the options, so that a file name may
+// begin with "-".
 
 #include <string>
 
@@ -24,6 +24,7 @@ struct RenderArguments {
   bool limit = true;  // the limiter on the mix; --no-limit clips at full scale instead
   bool quiet = false;
   bool help = false;
+  bool version = false;
 };
 
 // The usage text, several lines, ending with a newline.
@@ -34,6 +35,7 @@ const char* RenderUsage();
 std::string OutputFormatProblem(const std::string& output, int rate, AudioFormat& format);
 
 // True with `out` filled, or false with one English sentence in `error` saying what is wrong.
-// --help makes the rest of the line irrelevant (true, `out.help` set).
+// --help and --version make the rest of the line irrelevant (true, `out.help` or `out.version`
+// set).
 bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& out,
                           std::string& error);

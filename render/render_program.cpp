@@ -174,6 +174,10 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
     std::fputs(RenderUsage(), stdout);
     return 0;
   }
+  if (args.version) {
+    std::fputs("murvane-render " MURVANE_VERSION "\n", stdout);
+    return 0;
+  }
   if (SameFile(args.song_path, args.output_path))
     return BadArguments(err, "the output " + Quoted(args.output_path) + " is the song file itself");
   for (int t = 0; args.stems && t < TRACK_COUNT; ++t)

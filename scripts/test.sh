@@ -2,7 +2,8 @@
 # One command to test everything: installs what is missing (with the sound server the
 # audio test talks to, the X server the exit test kills under the program and the tool it
 # clicks with, the locale data one drum test builds, clang for the fuzzer, and the validators
-# the install test runs on the desktop entry, the MIME package and the software-centre entry),
+# the install test runs on the desktop entry, the MIME package and the software-centre entry,
+# and lintian with dpkg-dev for the Debian package and man for the manual pages),
 # builds, and runs the whole suite through ctest: the quick tests
 # first, then the long playback tests (label "long"). Then, each in its own build folder:
 #   1. the song loader's fuzzer for $MURVANE_FUZZ_SECONDS (default 60) seconds (build-fuzz/);
@@ -13,7 +14,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" pulseaudio pulseaudio-utils locales clang libclang-rt-dev \
   xvfb xauth xdotool \
-  desktop-file-utils libxml2-utils appstream
+  desktop-file-utils libxml2-utils appstream \
+  lintian dpkg-dev file man-db
 bash "$root/scripts/build.sh"
 
 export QT_QPA_PLATFORM=offscreen

@@ -85,6 +85,7 @@ TEST(RenderProgram, ArgumentsAndFilesGiveTheExitCodeTheMessageAndTheOutput) {
       Writes("an existing output replaced", {"song.mrv", "old.wav"}, "old.wav",
              DemoSteps(1) * DEMO_STEP_FRAMES, 48000),
       Refused("help", {"--help"}, 0, ""),
+      Refused("the version", {"song.mrv", "--version", "--fast"}, 0, ""),
       Refused("an unknown option", {"song.mrv", "old.wav", "--fast"}, 2,
               "murvane-render: unknown option '--fast'"),
       Refused("a missing argument", {"song.mrv"}, 2, "murvane-render: missing the output file"),
@@ -174,7 +175,8 @@ TEST(RenderProgram, ArgumentsAndFilesGiveTheExitCodeTheMessageAndTheOutput) {
         FirstLine(r.err.substr(std::min(r.err.size(), FirstLine(r.err).size() + 1)));
     EXPECT_EQ(second_line, c.usage_follows ? usage : "");
     const bool help = c.args == std::vector<std::string>{"--help"};
-    EXPECT_EQ(FirstLine(r.out), help ? usage : "");
+    const bool version = c.args.size() > 1 && c.args[1] == "--version";
+    EXPECT_EQ(FirstLine(r.out), help ? usage : version ? "murvane-render " MURVANE_VERSION : "");
     EXPECT_EQ(ReadAll(dir / "song.mrv"), song_before);
     // Nothing else appears in the folder: no temporary file, no half-written output.
     if (c.output == Output::NEW_WAV &&
