@@ -194,7 +194,7 @@ void RunMenuCommand(int id) {
   for (const ShellCommand& c : SHELL_COMMANDS) {
     if (c.id == id) return c.run();
   }
-  if (const Screen* s = ScreenOfCommand(id)) RunModalDialog(*s->tpl, main_window, s->proc);
+  if (const Screen* s = ScreenOfCommand(id)) RunDialogScreen(*s->tpl);
 }
 
 }  // namespace

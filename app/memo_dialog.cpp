@@ -1,8 +1,8 @@
 // "メモ": the release date and who made the program (the texts are in its template).
 
-#include "app/panels_off_dialog.h"
+#include "app/ok_closes_dialog.h"
 #include "app/screens.h"
 
 int MemoDialogProc(WindowHandle dialog, int event, int id, int code) {
-  return PanelsOffDialogProc(dialog, event, id, code);
+  return OkClosesDialogProc(dialog, event, id, code);
 }

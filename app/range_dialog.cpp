@@ -55,7 +55,6 @@ int RangeDialogEvent(WindowHandle dialog, int event, int id, void (*fill)(Window
   if (event == DLG_INIT) {
     LimitEditBoxes(dialog, RANGE_FIELD_LIMIT);
     fill(dialog);
-    EnableWindow(player_panel, false);
     return 1;
   }
   if (event != DLG_COMMAND) return 0;
@@ -65,7 +64,6 @@ int RangeDialogEvent(WindowHandle dialog, int event, int id, void (*fill)(Window
   }
   if (id == ID_CANCEL) {
     EndDialog(dialog, 0);
-    EnableWindow(player_panel, true);
     return 1;
   }
   return 0;

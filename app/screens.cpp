@@ -10,20 +10,20 @@ namespace {
 const Screen SCREENS[] = {
     {CMD_SONG_SETTINGS, &DLGSETTING, SettingsDialogProc, nullptr},
     {CMD_WAVE_SELECTION, &DLGWAVE, WaveDialogProc, nullptr},
-    {CMD_RANGE_COPY, &DLGCOPY, CopyDialogProc, nullptr},
-    {CMD_RANGE_PAN, &DLGPAN, PanDialogProc, nullptr},
-    {CMD_RANGE_TRANSPOSE, &DLGTRANS, TransDialogProc, nullptr},
-    {CMD_RANGE_VOLUME, &DLGVOLUME, VolumeDialogProc, nullptr},
-    {CMD_RANGE_DELETE, &DLGDELETE, DeleteDialogProc, nullptr},
+    {CMD_RANGE_COPY, &DLGCOPY, CopyDialogProc, nullptr, true},
+    {CMD_RANGE_PAN, &DLGPAN, PanDialogProc, nullptr, true},
+    {CMD_RANGE_TRANSPOSE, &DLGTRANS, TransDialogProc, nullptr, true},
+    {CMD_RANGE_VOLUME, &DLGVOLUME, VolumeDialogProc, nullptr, true},
+    {CMD_RANGE_DELETE, &DLGDELETE, DeleteDialogProc, nullptr, true},
     {CMD_NOTES_REMAINING, &DLGUSED, UsageDialogProc, nullptr},
     {CMD_MEMO, &DLGMEMO, MemoDialogProc, nullptr},
     {CMD_SOUND_STATUS, &DLGSOUND, SoundStatusDialogProc, nullptr},
     {NO_COMMAND, &PLAYER, PlayerPanelProc, &player_panel},
     {NO_COMMAND, &TRACK, TrackPanelProc, &track_panel},
     // Opened by "WAV書き出し..." once the file is chosen (app/export_command.cpp).
-    {NO_COMMAND, &DLGEXPORT, ExportDialogProc, nullptr},
+    {NO_COMMAND, &DLGEXPORT, ExportDialogProc, nullptr, true},
     // Opened by "MIDI書き出し..." once the file is chosen (app/midi_export_command.cpp).
-    {NO_COMMAND, &DLGMIDIEXPORT, MidiExportDialogProc, nullptr},
+    {NO_COMMAND, &DLGMIDIEXPORT, MidiExportDialogProc, nullptr, true},
     // Opened by "復元..." when there are kept copies (app/recovery.cpp).
     {NO_COMMAND, &DLGRESTORE, RecoveryDialogProc, nullptr},
 };
@@ -63,5 +63,7 @@ void CreatePanels() {
 int RunDialogScreen(const DialogTemplate& tpl) {
   const Screen* s = ScreenOf(tpl);
   if (!s || s->panel) return 0;
-  return RunModalDialog(*s->tpl, main_window, s->proc);
+  const WindowHandle panels[] = {player_panel, track_panel};
+  const size_t blocked = s->track_panel_usable ? 1 : 2;
+  return RunModalDialog(*s->tpl, main_window, s->proc, std::span(panels, blocked));
 }

@@ -41,6 +41,9 @@ struct Screen {
   DialogProc proc;
   // A panel: made at start-up, in table order, into this handle. nullptr for a dialog.
   WindowHandle* panel;
+  // While a dialog is open the main window and the panels take no input, except the track
+  // panel where this is set (the range edits and the exports).
+  bool track_panel_usable = false;
 };
 
 // Every panel and dialog, in the order of the templates.
@@ -53,6 +56,6 @@ DialogProc ProcedureOf(const DialogTemplate& tpl);
 
 // Makes every panel of the table, owned by the main window.
 void CreatePanels();
-// Runs the dialog of that row modally over the main window; EndDialog's result, or 0 for a
-// template without a row.
+// Runs the dialog of that row modally over the main window, the panels blocked as the row
+// says (the one place that decides it); EndDialog's result, or 0 for a template without a row.
 int RunDialogScreen(const DialogTemplate& tpl);

@@ -24,7 +24,6 @@ long ReadField(WindowHandle dialog, int id) {
 
 void CloseSettingsDialog(WindowHandle dialog) {
   EndDialog(dialog, 0);
-  EnableBothPanels(true);
 }
 
 void FillSettingsDialog(WindowHandle dialog) {
@@ -106,7 +105,6 @@ int SettingsDialogProc(WindowHandle dialog, int event, int id, int) {
   if (event == DLG_INIT) {
     LimitEditBoxes(dialog, SETTINGS_FIELD_LIMIT);
     FillSettingsDialog(dialog);
-    EnableBothPanels(false);
     return 1;
   }
   if (event != DLG_COMMAND) return 0;

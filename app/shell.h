@@ -26,7 +26,8 @@ void ClearTrackMutesShown();
 // The player panel's read-out: the play position as measure and step within the measure.
 void ShowPlayPosition(int measure, int step);
 
-// Enables or disables both panels (the note-usage and memo dialogs disable them while open).
+// Enables or disables both panels. A modal dialog blocks them itself while it is open
+// (RunDialogScreen); this change then holds once it ends.
 void EnableBothPanels(bool enable);
 
 // Start-up up to the shown window (a QApplication must exist); 0 when the window could not

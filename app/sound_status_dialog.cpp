@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/panels_off_dialog.h"
+#include "app/ok_closes_dialog.h"
 #include "app/screens.h"
 #include "app/sound_status_texts.h"
 #include "platform/audio/output_status.h"
@@ -55,5 +55,5 @@ int SoundStatusDialogProc(WindowHandle dialog, int event, int id, int code) {
     ShowStatus(dialog);
     StartRepeatingTimer(dialog, REFRESH_MS, [dialog] { ShowStatus(dialog); });
   }
-  return PanelsOffDialogProc(dialog, event, id, code);
+  return OkClosesDialogProc(dialog, event, id, code);
 }

@@ -1,6 +1,6 @@
 // "使用音譜数": how many entries of each track's note pool are in use and how many are free.
 
-#include "app/panels_off_dialog.h"
+#include "app/ok_closes_dialog.h"
 #include "app/screens.h"
 #include "resources/templates.h"
 #include "song/song.h"
@@ -14,5 +14,5 @@ int UsageDialogProc(WindowHandle dialog, int event, int id, int code) {
       SetItemNumber(dialog, USAGE_FIELD_IDS[TRACK_COUNT + t], free);
     }
   }
-  return PanelsOffDialogProc(dialog, event, id, code);
+  return OkClosesDialogProc(dialog, event, id, code);
 }

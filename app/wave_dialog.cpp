@@ -69,13 +69,11 @@ void ChooseDrumSample(WindowHandle dialog, int drum) {
 int WaveDialogProc(WindowHandle dialog, int event, int id, int code) {
   if (event == DLG_INIT) {
     FillWaveLists(dialog);
-    EnableBothPanels(false);
     return 1;
   }
   if (event != DLG_COMMAND) return 0;
   if (id == WAVE_EXIT_ID) {
     EndDialog(dialog, 0);
-    EnableBothPanels(true);
     return 1;
   }
   // Anything else but a change of choice, Esc's cancel command included, does nothing.

@@ -2,10 +2,11 @@
 //
 // Sections, in order: the dialog and edit box widgets (TemplateDialog, FittingLineEdit); building
 // a dialog from its template (BuildControl, BuildDialog); blocking the owner of a modal dialog
-// (ModalDepth, BlockOwner); the dialog font; making, running and ending dialogs; text and number
-// calls by control id; enabling and captions; list boxes; latched buttons; radio buttons.
+// (Block, BlockOwner, ModalDepth); the dialog font; making, running and ending dialogs; text and
+// number calls by control id; enabling and captions; list boxes; latched buttons; radio buttons.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -241,9 +243,32 @@ TemplateDialog* BuildDialog(const DialogTemplate& tpl, QWidget* owner, DialogPro
   return dlg;
 }
 
-// While a modal dialog runs its owner takes no input. The owner's other windows (the panels)
-// stay usable, so only the owner's own controls are disabled, and put back as they were.
-std::unordered_map<QWidget*, std::vector<QPointer<QWidget>>>& BlockedControls() {
+// While a modal dialog runs its owner takes no input: its own controls (menu bar, canvas,
+// scroll bars) are disabled, and so are the other windows the caller names (panels). A
+// blocked window keeps what the program asks of it meanwhile (EnableWindow) and gets exactly
+// that back when the last block ends, not the state it had when the dialog opened: a panel
+// or menu disabled while the dialog was open stays disabled.
+constexpr const char* BLOCKS_PROPERTY = "murvane_blocks";
+constexpr const char* WANTED_PROPERTY = "murvane_wanted_enabled";
+
+int Blocks(const QWidget* w) {
+  return w->property(BLOCKS_PROPERTY).toInt();
+}
+
+void Block(QWidget* w) {
+  const int blocks = Blocks(w);
+  if (blocks == 0) w->setProperty(WANTED_PROPERTY, !w->testAttribute(Qt::WA_ForceDisabled));
+  w->setProperty(BLOCKS_PROPERTY, blocks + 1);
+  w->setEnabled(false);
+}
+
+void Unblock(QWidget* w) {
+  const int blocks = Blocks(w) - 1;
+  w->setProperty(BLOCKS_PROPERTY, blocks > 0 ? blocks : 0);
+  if (blocks <= 0) w->setEnabled(w->property(WANTED_PROPERTY).toBool());
+}
+
+std::unordered_map<QWidget*, std::vector<QPointer<QWidget>>>& BlockedWindows() {
   static std::unordered_map<QWidget*, std::vector<QPointer<QWidget>>> blocked;
   return blocked;
 }
@@ -255,9 +280,10 @@ void SetModalDepth(QWidget* owner, int depth) {
   owner->setProperty(MODAL_DEPTH_PROPERTY, depth);
 }
 
-void BlockOwner(QWidget* owner, bool block) {
+// The outermost dialog decides what is blocked; one opened over it changes nothing more.
+void BlockOwner(QWidget* owner, bool block, std::span<const WindowHandle> also = {}) {
   if (!owner) return;
-  auto& blocked = BlockedControls();
+  auto& blocked = BlockedWindows();
   if (block) {
     const int depth = ModalDepth(owner);
     SetModalDepth(owner, depth + 1);
@@ -265,11 +291,13 @@ void BlockOwner(QWidget* owner, bool block) {
     std::vector<QPointer<QWidget>>& list = blocked[owner];
     for (QObject* o : owner->children()) {
       auto* w = qobject_cast<QWidget*>(o);
-      if (w && !w->isWindow() && w->isEnabled()) {
-        w->setEnabled(false);
-        list.emplace_back(w);
-      }
+      if (w && !w->isWindow()) list.emplace_back(w);
     }
+    for (WindowHandle w : also) {
+      if (w) list.emplace_back(w);
+    }
+    for (QPointer<QWidget>& w : list)
+      Block(w);
   } else {
     const int depth = ModalDepth(owner) - 1;
     SetModalDepth(owner, depth > 0 ? depth : 0);
@@ -277,7 +305,7 @@ void BlockOwner(QWidget* owner, bool block) {
     auto it = blocked.find(owner);
     if (it == blocked.end()) return;
     for (QPointer<QWidget>& w : it->second) {
-      if (w) w->setEnabled(true);
+      if (w) Unblock(w);
     }
     blocked.erase(it);
   }
@@ -308,9 +336,10 @@ QFont DialogFont(const char* face, int points) {
 namespace {
 
 // A panel is worked with the mouse and keeps none of the keyboard: whenever it becomes the
-// active window (the window manager activates what is pressed, its title bar included), it
-// hands the keyboard back to its owner once the press is done, so that no key meant for the
-// main window reaches the panel.
+// active window (the window manager activates what is pressed, its title bar included, and
+// so does Qt itself on a press, even on a disabled panel), it hands the keyboard back once the
+// press is done: to the modal dialog that is open, so that its Enter and Esc still work, else
+// to its owner, so that no key meant for the main window reaches the panel.
 class KeyboardBackToOwner : public QObject {
  public:
   KeyboardBackToOwner(QWidget* panel, QWidget* owner) : QObject(panel), owner_(owner) {
@@ -338,13 +367,16 @@ class KeyboardBackToOwner : public QObject {
     auto* panel = qobject_cast<QWidget*>(parent());
     const bool held = QGuiApplication::mouseButtons() != Qt::NoButton;
     if (!held && --tries_left_ <= 0) retry_.stop();
-    if (!owner_ || !owner_->isVisible() || !panel || ModalDepth(owner_) > 0) {
-      retry_.stop();  // a modal dialog keeps the keyboard it has
+    if (!owner_ || !owner_->isVisible() || !panel) {
+      retry_.stop();
       return;
     }
     // A press still held (a drag by the title bar) is waited for.
     if (held || !panel->isActiveWindow()) return;
-    owner_->activateWindow();
+    QWidget* to = owner_;
+    if (ModalDepth(owner_) > 0) to = ActiveModalDialog();
+    if (QWidget* box = QApplication::activeModalWidget()) to = box;  // a message box over all
+    if (to) to->activateWindow();
   }
 
   QPointer<QWidget> owner_;
@@ -407,9 +439,10 @@ WindowHandle CreateModelessDialog(const DialogTemplate& tpl, WindowHandle owner,
   return dlg;
 }
 
-int RunModalDialog(const DialogTemplate& tpl, WindowHandle owner, DialogProc proc) {
+int RunModalDialog(const DialogTemplate& tpl, WindowHandle owner, DialogProc proc,
+                   std::span<const WindowHandle> also_blocked) {
   QPointer<TemplateDialog> dlg = BuildDialog(tpl, owner, proc);
-  BlockOwner(owner, true);
+  BlockOwner(owner, true, also_blocked);
   dlg->blocked_owner = owner;
   ModalStack().push_back(dlg);
   dlg->Send(DLG_INIT, 0, 0);
@@ -523,7 +556,12 @@ long GetItemNumber(WindowHandle dialog, int id, int limit) {
 }
 
 void EnableWindow(WindowHandle window, bool enable) {
-  if (window) window->setEnabled(enable);
+  if (!window) return;
+  // A window a modal dialog blocks takes the change when the dialog ends.
+  if (Blocks(window) > 0)
+    window->setProperty(WANTED_PROPERTY, enable);
+  else
+    window->setEnabled(enable);
 }
 
 bool IsWindowEnabled(WindowHandle window) {

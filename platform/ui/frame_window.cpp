@@ -162,8 +162,9 @@ class FrameWindow : public QMainWindow {
   Canvas* canvas = nullptr;
   FrameScrollBar* hbar = nullptr;
   FrameScrollBar* vbar = nullptr;
-  std::vector<QAction*> positions;  // the top-level menu entries
-  std::vector<QAction*> commands;   // every action with a command id
+  std::vector<QAction*> positions;    // the top-level menu entries
+  std::vector<bool> position_wanted;  // as EnableMenuPosition set each one
+  std::vector<QAction*> commands;     // every action with a command id
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -203,10 +204,20 @@ class FrameWindow : public QMainWindow {
       const QString text = QString::fromUtf8(pos.text);
       if (pos.items.empty()) {
         positions.push_back(CommandAction(bar->addAction(text), pos.command_id));
+        position_wanted.push_back(true);
         continue;
       }
       QMenu* popup = bar->addMenu(text);
       positions.push_back(popup->menuAction());
+      position_wanted.push_back(true);
+      // A pop-up's entry follows the pop-up's own enabling, which follows the menu bar's: the
+      // bar enabled again after a modal dialog would give back a position the program keeps
+      // disabled (while the song plays). It stays as EnableMenuPosition last set it.
+      const size_t p = positions.size() - 1;
+      connect(popup->menuAction(), &QAction::changed, this, [this, popup, p] {
+        const bool enabled = position_wanted[p] && popup->isEnabled();
+        if (positions[p]->isEnabled() != enabled) positions[p]->setEnabled(enabled);
+      });
       for (const MenuItemTemplate& item : pos.items) {
         if (!item.text) {
           popup->addSeparator();
@@ -336,8 +347,10 @@ WindowHandle FrameCanvas(WindowHandle frame) {
 
 void EnableMenuPosition(WindowHandle frame, int position, bool enable) {
   FrameWindow* f = AsFrame(frame);
-  if (f && position >= 0 && position < static_cast<int>(f->positions.size()))
-    f->positions[position]->setEnabled(enable);
+  if (f && position >= 0 && position < static_cast<int>(f->positions.size())) {
+    f->position_wanted[size_t(position)] = enable;
+    f->positions[size_t(position)]->setEnabled(enable);
+  }
 }
 
 bool IsMenuPositionEnabled(WindowHandle frame, int position) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,11 @@ using DialogProc = int (*)(WindowHandle dialog, int event, int id, int code);
 // A modeless dialog (a panel): built, given DLG_INIT, shown when the template says visible.
 // Its position is relative to the owner's client area unless the template centres it.
 WindowHandle CreateModelessDialog(const DialogTemplate& tpl, WindowHandle owner, DialogProc proc);
-// A modal dialog: its owner takes no input until `EndDialog`; returns EndDialog's result.
-int RunModalDialog(const DialogTemplate& tpl, WindowHandle owner, DialogProc proc);
+// A modal dialog: its owner takes no input until `EndDialog`, nor do the windows in
+// `also_blocked` (the owner's panels, say); returns EndDialog's result. What the program
+// enables or disables meanwhile (EnableWindow, EnableMenuPosition) holds when it ends.
+int RunModalDialog(const DialogTemplate& tpl, WindowHandle owner, DialogProc proc,
+                   std::span<const WindowHandle> also_blocked = {});
 // Ends a modal dialog with `result` (hides a modeless one).
 void EndDialog(WindowHandle dialog, int result);
 // The innermost modal dialog now running, or nullptr.
