@@ -27,8 +27,6 @@
 #include "view/scroll.h"
 
 WindowHandle main_window = nullptr;
-WindowHandle player_panel = nullptr;
-WindowHandle track_panel = nullptr;
 
 namespace {
 
@@ -146,9 +144,7 @@ int StartMurvane() {
 
 void CloseMurvane() {
   if (!main_window) return;
-  // The panels belong to the main window and go with it.
-  player_panel = nullptr;
-  track_panel = nullptr;
+  ForgetPanels();  // the panels belong to the main window and go with it
   WindowHandle w = main_window;
   DestroyFrameWindow(w);
   main_window = nullptr;
@@ -241,11 +237,6 @@ void ReleaseResources() {
   ShutDownSound();
   the_song.ReleaseNotes();
   DeleteViewSurfaces();
-}
-
-void EnableBothPanels(bool enable) {
-  EnableWindow(player_panel, enable);
-  EnableWindow(track_panel, enable);
 }
 
 void RedrawEditingArea() {

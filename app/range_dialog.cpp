@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/range_texts.h"
+#include "app/screens.h"
 #include "app/shell.h"
 #include "resources/templates.h"
 #include "song/song_history.h"

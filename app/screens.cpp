@@ -5,6 +5,9 @@
 #include "app/shell.h"
 #include "resources/templates.h"
 
+WindowHandle player_panel = nullptr;
+WindowHandle track_panel = nullptr;
+
 namespace {
 
 const Screen SCREENS[] = {
@@ -60,10 +63,25 @@ void CreatePanels() {
   }
 }
 
+std::vector<WindowHandle> Panels() {
+  std::vector<WindowHandle> panels;
+  for (const Screen& s : SCREENS) {
+    if (s.panel && *s.panel) panels.push_back(*s.panel);
+  }
+  return panels;
+}
+
+void ForgetPanels() {
+  for (const Screen& s : SCREENS) {
+    if (s.panel) *s.panel = nullptr;
+  }
+}
+
 int RunDialogScreen(const DialogTemplate& tpl) {
   const Screen* s = ScreenOf(tpl);
   if (!s || s->panel) return 0;
-  const WindowHandle panels[] = {player_panel, track_panel};
-  const size_t blocked = s->track_panel_usable ? 1 : 2;
-  return RunModalDialog(*s->tpl, main_window, s->proc, std::span(panels, blocked));
+  // Every panel of the table is blocked but the one the row leaves usable.
+  std::vector<WindowHandle> blocked = Panels();
+  if (s->track_panel_usable) std::erase(blocked, track_panel);
+  return RunModalDialog(*s->tpl, main_window, s->proc, blocked);
 }

@@ -5,6 +5,7 @@
 // window's menu commands, the panels made at start-up and the tests are all driven by the table.
 
 #include <span>
+#include <vector>
 
 #include "platform/ui/window_system.h"
 
@@ -29,6 +30,11 @@ int ExportDialogProc(WindowHandle dialog, int event, int id, int code);
 int MidiExportDialogProc(WindowHandle dialog, int event, int id, int code);
 // The kept copies: ends with the chosen one's number in the list (from 1), or 0.
 int RecoveryDialogProc(WindowHandle dialog, int event, int id, int code);
+
+// The panels' handles, which other parts of the program write into: the player panel's read-out
+// and the track panel's displays. Each is the `panel` of its row, set while the panel exists.
+extern WindowHandle player_panel;
+extern WindowHandle track_panel;
 
 // A row without a menu command of its own.
 constexpr int NO_COMMAND = 0;
@@ -56,6 +62,10 @@ DialogProc ProcedureOf(const DialogTemplate& tpl);
 
 // Makes every panel of the table, owned by the main window.
 void CreatePanels();
+// Every panel the table has made, in table order.
+std::vector<WindowHandle> Panels();
+// Forgets the panels' handles once the main window, and the panels with it, is gone.
+void ForgetPanels();
 // Runs the dialog of that row modally over the main window, the panels blocked as the row
 // says (the one place that decides it); EndDialog's result, or 0 for a template without a row.
 int RunDialogScreen(const DialogTemplate& tpl);

@@ -9,8 +9,6 @@
 #include "platform/ui/window_system.h"
 
 extern WindowHandle main_window;
-extern WindowHandle player_panel;
-extern WindowHandle track_panel;
 
 // The client area shows the editor at its top left; the editing area lies right of the key
 // column.
@@ -25,10 +23,6 @@ void ShowEditedTrack();
 void ClearTrackMutesShown();
 // The player panel's read-out: the play position as measure and step within the measure.
 void ShowPlayPosition(int measure, int step);
-
-// Enables or disables both panels. A modal dialog blocks them itself while it is open
-// (RunDialogScreen); this change then holds once it ends.
-void EnableBothPanels(bool enable);
 
 // Start-up up to the shown window (a QApplication must exist); 0 when the window could not
 // be made.

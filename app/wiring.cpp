@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/screens.h"
 #include "app/shell.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/screens.h"
 #include "app/shell.h"
 #include "platform/ui/window_system.h"
 #include "song/song.h"

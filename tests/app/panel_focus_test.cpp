@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <iterator>
+#include <vector>
 
 #include "app/screens.h"
 #include "app/undo_commands.h"
@@ -103,7 +105,7 @@ TEST_F(PanelFocus, OnlyTheEditedTracksButtonLooksPressed) {
 }
 
 TEST_F(PanelFocus, ThePanelsAreToolWindowsWithoutMinimiseOrMaximise) {
-  for (WindowHandle panel : {player_panel, track_panel}) {
+  for (WindowHandle panel : Panels()) {
     const Qt::WindowFlags flags = panel->windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool) << WindowCaption(panel);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -122,34 +124,39 @@ TEST_F(PanelFocus, APanelMinimisedAloneComesBackButOneMinimisedWithItsOwnerWaits
 
   // The manager minimises the owner's tool windows with it.
   main_window->showMinimized();
-  track_panel->showMinimized();
-  player_panel->showMinimized();
+  for (WindowHandle panel : Panels())
+    panel->showMinimized();
   QTest::qWait(400);
-  EXPECT_TRUE(track_panel->isMinimized());
-  EXPECT_TRUE(player_panel->isMinimized());
+  for (WindowHandle panel : Panels())
+    EXPECT_TRUE(panel->isMinimized()) << WindowCaption(panel);
   main_window->showNormal();
-  track_panel->showNormal();
-  player_panel->showNormal();
+  for (WindowHandle panel : Panels())
+    panel->showNormal();
 }
 
 TEST_F(PanelFocus, APanelMovedByTheUserStaysThereAcrossNewOpenAndDialogs) {
-  const QPoint player_at = player_panel->pos() + QPoint(-23, 17);
-  const QPoint track_at = track_panel->pos() + QPoint(31, -11);
-  player_panel->move(player_at);
-  track_panel->move(track_at);
+  // Each panel moved by the user, in its own direction.
+  const QPoint moves[] = {{-23, 17}, {31, -11}};
+  std::vector<QPoint> moved_to;
+  for (WindowHandle panel : Panels()) {
+    moved_to.push_back(panel->pos() + moves[moved_to.size() % std::size(moves)]);
+    panel->move(moved_to.back());
+  }
+  const auto stayed = [&] {
+    for (size_t i = 0; i < moved_to.size(); ++i)
+      EXPECT_EQ(Panels()[i]->pos(), moved_to[i]) << WindowCaption(Panels()[i]);
+  };
   QApplication::processEvents();
   the_song.song_path = Path("kept.mrv");
   ASSERT_EQ(the_song.Save(), 1);
   Answer({{1, Path("kept.mrv")}, {1, ""}});
   MainWindowCommand(CMD_OPEN);
   QApplication::processEvents();
-  EXPECT_EQ(player_panel->pos(), player_at);
-  EXPECT_EQ(track_panel->pos(), track_at);
+  stayed();
   Answer({{1, ""}});
   MainWindowCommand(CMD_NEW);
   QApplication::processEvents();
-  EXPECT_EQ(player_panel->pos(), player_at);
-  EXPECT_EQ(track_panel->pos(), track_at);
+  stayed();
   Qt::WindowFlags dialog_flags;
   QTimer::singleShot(0, [&] {
     WindowHandle dlg = ActiveModalDialog();
@@ -160,8 +167,7 @@ TEST_F(PanelFocus, APanelMovedByTheUserStaysThereAcrossNewOpenAndDialogs) {
   MainWindowCommand(CMD_SONG_SETTINGS);
   EXPECT_EQ(dialog_flags & Qt::WindowType_Mask, Qt::Dialog);  // a modal dialog stays a dialog
   QApplication::processEvents();
-  EXPECT_EQ(player_panel->pos(), player_at);
-  EXPECT_EQ(track_panel->pos(), track_at);
+  stayed();
   EXPECT_EQ(FocusedWindow(), main_window);
 }
 

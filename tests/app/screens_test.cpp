@@ -96,21 +96,24 @@ TEST_F(Screens, EveryDialogOpensAsTheProgramOpensIt) {
     }
     EXPECT_TRUE(opened);
     EXPECT_EQ(ActiveModalDialog(), nullptr);
-    EnableBothPanels(true);  // as the dialog's own closing would
   }
 }
 
 TEST_F(Screens, ThePanelsAreTheOnesTheTableMakes) {
-  int panels = 0;
+  std::vector<WindowHandle> made;
   for (const Screen& s : AllScreens()) {
     if (!s.panel) continue;
     SCOPED_TRACE(s.tpl->name);
-    ++panels;
     ASSERT_NE(*s.panel, nullptr);
     EXPECT_EQ(WindowCaption(*s.panel), s.tpl->caption);
     EXPECT_TRUE(IsWindowVisible(*s.panel));
+    made.push_back(*s.panel);
   }
-  EXPECT_EQ(panels, 2);
+  // Each template shown as soon as it is made is one panel the table made.
+  const auto shown = std::count_if(AllDialogTemplates().begin(), AllDialogTemplates().end(),
+                                   [](const DialogTemplate* t) { return t->style & DS_VISIBLE; });
+  EXPECT_EQ(made.size(), size_t(shown));
+  EXPECT_EQ(Panels(), made);
   EXPECT_EQ(*ScreenOf(PLAYER)->panel, player_panel);
   EXPECT_EQ(*ScreenOf(TRACK)->panel, track_panel);
   // A panel is no dialog to run.

@@ -359,8 +359,9 @@ TEST(Layout, WindowFlagsFollowTheTemplateStyles) {
   }
 }
 
-// At start-up both panels, with the title bar and border a window manager adds, lie inside the
-// editor's canvas (above its horizontal scroll bar and left of the vertical one) and apart.
+// At start-up every panel (a template shown as soon as it is made), with the title bar and
+// border a window manager adds, lies inside the editor's canvas (above its horizontal scroll
+// bar and left of the vertical one), and apart from every other.
 TEST(Layout, ThePanelsSitInsideTheEditorAboveItsScrollBar) {
   FrameSpec spec;
   spec.caption = "Murvane";
@@ -374,7 +375,8 @@ TEST(Layout, ThePanelsSitInsideTheEditorAboveItsScrollBar) {
   QWidget* canvas = FrameCanvas(frame);
   ASSERT_EQ(canvas->size(), QSize(700, 432));
   std::vector<QRect> outer;
-  for (const DialogTemplate* tpl : {&PLAYER, &TRACK}) {
+  for (const DialogTemplate* tpl : AllDialogTemplates()) {
+    if (!(tpl->style & DS_VISIBLE)) continue;
     WindowHandle panel = CreateModelessDialog(*tpl, frame, nullptr);
     EXPECT_TRUE(panel->isVisible()) << tpl->name;
     const QRect r(canvas->mapFromGlobal(panel->pos()),
@@ -382,7 +384,11 @@ TEST(Layout, ThePanelsSitInsideTheEditorAboveItsScrollBar) {
     EXPECT_TRUE(canvas->rect().contains(r)) << tpl->name << " " << Where(r);
     outer.push_back(r);
   }
-  EXPECT_FALSE(outer[0].intersects(outer[1])) << Where(outer[0]) << " " << Where(outer[1]);
+  EXPECT_GE(outer.size(), 2u);
+  for (size_t a = 0; a < outer.size(); ++a) {
+    for (size_t b = a + 1; b < outer.size(); ++b)
+      EXPECT_FALSE(outer[a].intersects(outer[b])) << Where(outer[a]) << " " << Where(outer[b]);
+  }
   DestroyFrameWindow(frame);
 }
 
