@@ -69,7 +69,8 @@ TrackMask ExportedTracks(bool with_mutes) {
   return with_mutes ? SoundingTracks(TrackMutes()) : ALL_TRACKS;
 }
 
-ExportResult RunExport(const std::string& path, int passes, bool with_mutes, bool stems) {
+ExportResult RunExport(const std::string& path, int passes, bool with_mutes, bool stems,
+                       Loudness& loudness) {
   const int32_t play_step = play_state.play_step;
   // A preview still ringing fades out rather than stopping with a click.
   if (RunningAudioOutput() == AudioOutputKind::DEVICE) FadeOutVoices();
@@ -86,8 +87,8 @@ ExportResult RunExport(const std::string& path, int passes, bool with_mutes, boo
     // the export too; a signal handler may also stop it at once through RequestExportCancel.
     return !ProgressCancelled(progress) && !QuitRequested();
   };
-  const ExportResult result =
-      stems ? ExportSongStems(the_song, path, options) : ExportSongToFile(the_song, path, options);
+  const ExportResult result = stems ? ExportSongStems(the_song, path, options)
+                                    : ExportSongToFile(the_song, path, options, nullptr, &loudness);
   CloseProgressWindow(progress);
   // The export leaves the mixer open with the song's voices; should it have failed to open
   // one, the program's own engine comes back as at start-up.
@@ -102,10 +103,26 @@ ExportResult RunExport(const std::string& path, int passes, bool with_mutes, boo
   return result;
 }
 
-void Report(ExportResult result) {
+// "書き出しました", and on a second line the loudness and true peak of what was written.
+std::string ExportedText(const Loudness& loudness) {
+  std::string text = MSG_EXPORTED;
+  if (!loudness.measured) return text;
+  char lufs[32], peak[32];
+  FormatLoudnessFigure(loudness.integrated_lufs, lufs, sizeof lufs);
+  FormatLoudnessFigure(loudness.true_peak_dbtp, peak, sizeof peak);
+  return text.append("\n")
+      .append(LABEL_LOUDNESS)
+      .append(lufs)
+      .append(" LUFS")
+      .append(LABEL_TRUE_PEAK)
+      .append(peak)
+      .append(" dBTP");
+}
+
+void Report(ExportResult result, const Loudness& loudness) {
   switch (result) {
     case ExportResult::OK:
-      ShowMessage(main_window, MSG_EXPORTED, CAPTION_MESSAGE);
+      ShowMessage(main_window, ExportedText(loudness).c_str(), CAPTION_MESSAGE);
       return;
     case ExportResult::CANCELLED:
       return;  // the user's own choice needs no message
@@ -205,9 +222,10 @@ void CommandExportWav() {
   if (passes > 0 && (!write_stems || MayWriteStems(path, ExportedTracks(honour_mutes)))) {
     // Nothing may start a play or change the song while the render runs.
     EnableWindow(main_window, false);
-    const ExportResult result = RunExport(path, passes, honour_mutes, write_stems);
+    Loudness loudness;
+    const ExportResult result = RunExport(path, passes, honour_mutes, write_stems, loudness);
     EnableWindow(main_window, true);
-    Report(result);
+    Report(result, loudness);
   }
   EnableWindow(player_panel, true);
 }

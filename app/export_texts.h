@@ -27,6 +27,9 @@ inline constexpr const char* MSG_NO_STEMS = "音符のあるトラックがあ�
 inline constexpr const char* MSG_PASSES_WRONG = "ループ回数は1～99にしてください";
 inline constexpr const char* CAPTION_PASSES = "ERROR(ループ回数)";
 inline constexpr const char* MSG_EXPORTED = "書き出しました";
+// The second line of the report: "ラウドネス -14.2 LUFS、トゥルーピーク -1.0 dBTP".
+inline constexpr const char* LABEL_LOUDNESS = "ラウドネス ";
+inline constexpr const char* LABEL_TRUE_PEAK = "、トゥルーピーク ";
 inline constexpr const char* CAPTION_EXPORT_ERROR = "Error (Export)";
 inline constexpr const char* MSG_OVER_SONG = "曲データのファイルには書き出せません";
 inline constexpr const char* MSG_TOO_LONG = "曲が長すぎてWAVファイルに書き出せません";

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/audio/audio_output.h"
@@ -230,8 +231,10 @@ bool ExportCancelRequested() {
 }
 
 ExportResult ExportSongToFile(const Song& song, const std::string& path,
-                              const ExportOptions& options, uint64_t* frames_written) {
+                              const ExportOptions& options, uint64_t* frames_written,
+                              Loudness* loudness) {
   if (frames_written) *frames_written = 0;
+  if (loudness) *loudness = Loudness{};
   Plan plan;
   const ExportResult planned = PlanExport(song, path, options, plan);
   if (planned != ExportResult::OK) return planned;
@@ -239,13 +242,23 @@ ExportResult ExportSongToFile(const Song& song, const std::string& path,
   if (!BeginAudioFile(file, path, plan.format, options.rate, options.quality))
     return ExportResult::CANNOT_CREATE;
   PlayEnd end;
+  // The meter runs beside the encoder, on threads of its own: its true peak alone takes
+  // longer than the render.
+  std::optional<LoudnessMeter> meter;
+  if (loudness) meter.emplace(options.rate, LoudnessMeter::Threads::OWN);
   {
     BackgroundAudioWriter writer(file);
-    const auto sink = [&writer](const int16_t* piece, size_t n) { return writer.Append(piece, n); };
+    const auto sink = [&writer, &meter](const int16_t* piece, size_t n) {
+      if (meter) meter->Add(piece, n);
+      return writer.Append(piece, n);
+    };
     end = PlayExport(song, options.sounding_tracks, options.limit, plan, options, 0, plan.stepped,
                      sink, sink);
     if (!writer.Flush() && end == PlayEnd::DONE) end = PlayEnd::WRITE_FAILED;
   }
+  Loudness measured;
+  if (meter && end == PlayEnd::DONE) meter->Finish(measured);
+  meter.reset();
   if (end != PlayEnd::DONE) {
     AbortAudioFile(file);
     return Failure(end);
@@ -254,6 +267,7 @@ ExportResult ExportSongToFile(const Song& song, const std::string& path,
   if (!FinishAudioFile(file)) return ExportResult::WRITE_FAILED;
   if (options.progress) options.progress(plan.stepped, plan.stepped);
   if (frames_written) *frames_written = frames;
+  if (loudness) *loudness = measured;
   return ExportResult::OK;
 }
 

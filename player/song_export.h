@@ -21,6 +21,7 @@
 
 #include "platform/audio/mixer.h"
 #include "player/audio_format.h"
+#include "player/loudness_meter.h"
 #include "player/track_mute.h"
 
 struct Song;
@@ -87,9 +88,12 @@ bool ExportCancelRequested();
 
 // Renders the export into `path` in the format its extension names, written safely: on any
 // result other than OK the target is untouched and no temporary file is left.
-// `frames_written` (when given) receives the length of the file in frames.
+// `frames_written` (when given) receives the length of the file in frames; `loudness` (when
+// given) the loudness and true peak of the samples written (after the limiter), measured as
+// they are written.
 ExportResult ExportSongToFile(const Song& song, const std::string& path,
-                              const ExportOptions& options, uint64_t* frames_written = nullptr);
+                              const ExportOptions& options, uint64_t* frames_written = nullptr,
+                              Loudness* loudness = nullptr);
 
 // The stem of `track` beside `path`: "-NN" (the track's two-digit number) before the
 // extension, "out.wav" -> "out-03.wav".

@@ -62,8 +62,13 @@ class CancelOnSignals {
   bool installed_[std::size(CANCEL_SIGNALS)] = {};
 };
 
-void Fail(std::FILE* err, const std::string& line) {
+// A line on stderr after the program's name: a failure, or the report of a finished render.
+void Say(std::FILE* err, const std::string& line) {
   std::fprintf(err, "murvane-render: %s\n", line.c_str());
+}
+
+void Fail(std::FILE* err, const std::string& line) {
+  Say(err, line);
 }
 
 int BadArguments(std::FILE* err, const std::string& line) {
@@ -155,6 +160,19 @@ std::string ExportFailure(ExportResult result, const RenderArguments& args) {
   return "the export failed";
 }
 
+// The last line of a render that wrote its file: what it wrote, how long, and how loud.
+std::string WroteLine(const std::string& path, uint64_t frames, int rate,
+                      const Loudness& loudness) {
+  char duration[32];
+  FormatDuration(frames, rate, duration, sizeof duration);
+  std::string line = "wrote " + Quoted(path) + " (" + duration + ")";
+  if (!loudness.measured) return line;
+  char lufs[32], peak[32];
+  FormatLoudnessFigure(loudness.integrated_lufs, lufs, sizeof lufs);
+  FormatLoudnessFigure(loudness.true_peak_dbtp, peak, sizeof peak);
+  return line + ": integrated loudness " + lufs + " LUFS, true peak " + peak + " dBTP";
+}
+
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -225,13 +243,18 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
     if (!args.quiet) progress.Update(done, total);
     return true;
   };
-  const ExportResult result = args.stems ? ExportSongStems(the_song, args.output_path, options)
-                                         : ExportSongToFile(the_song, args.output_path, options);
+  uint64_t frames = 0;
+  Loudness loudness;
+  const ExportResult result =
+      args.stems ? ExportSongStems(the_song, args.output_path, options)
+                 : ExportSongToFile(the_song, args.output_path, options, &frames, &loudness);
   progress.Finish();
   SoundShutdown();
   if (result != ExportResult::OK) {
     Fail(err, ExportFailure(result, args));
     return 1;
   }
+  if (!args.stems && !args.quiet)
+    Say(err, WroteLine(args.output_path, frames, args.rate, loudness));
   return 0;
 }

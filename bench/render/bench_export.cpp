@@ -97,7 +97,9 @@ void BM_ExportDenseThreeMinuteSong(benchmark::State& state) {
   double seconds = 0, encoding = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    const ExportResult r = ExportSongToFile(*song, path, ExportOptions{});
+    // Measured as the program's exports are.
+    Loudness loudness;
+    const ExportResult r = ExportSongToFile(*song, path, ExportOptions{}, nullptr, &loudness);
     seconds += SecondsSince(t0);
     if (r != ExportResult::OK) state.SkipWithError("the export failed");
     state.PauseTiming();

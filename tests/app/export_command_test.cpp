@@ -16,6 +16,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/export_menu_fixture.h"
 #include "tests/render/export_fixture.h"
+#include "tests/render/file_loudness.h"
 #include "tests/render/sound_file_reader.h"
 
 namespace {
@@ -69,6 +70,41 @@ TEST_F(ExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {
   EXPECT_EQ(play_state.play_step, 37);
   EXPECT_TRUE(IsWindowEnabled(main_window));
   EXPECT_TRUE(IsWindowEnabled(player_panel));
+}
+
+// The closing message gives the loudness and true peak of the file written, as murvane-render's
+// last line does and as libebur128 measures the file read back.
+TEST_F(ExportCommand, TheClosingMessageGivesTheFilesLoudnessAndTruePeak) {
+  for (const char* name : {"menu.wav", "menu.ogg"}) {
+    SCOPED_TRACE(name);
+    asked.clear();
+    Answer({{1, Path(name)}});
+    RunCommand([](WindowHandle d) { Type(d, "2"); });
+    ASSERT_TRUE(dialog_seen);
+    const std::vector<std::string> messages = WholeMessagesAsked();
+    ASSERT_EQ(messages.size(), 1u);
+    const RunResult r = RunRenderProgram({"demo.mrv", "cli.wav", "--loops", "2"}, dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    // "...: integrated loudness -14.5 LUFS, true peak -3.2 dBTP"
+    const std::string cli = r.err.substr(r.err.find("loudness ") + 9);
+    double lufs = 0, dbtp = 0;
+    ASSERT_EQ(std::sscanf(cli.c_str(), "%lf LUFS, true peak %lf dBTP", &lufs, &dbtp), 2) << r.err;
+    const std::string expected_start = "Message: 書き出しました\nラウドネス ";
+    ASSERT_EQ(messages[0].substr(0, expected_start.size()), expected_start) << messages[0];
+    double menu_lufs = 0, menu_dbtp = 0;
+    ASSERT_EQ(std::sscanf(messages[0].c_str() + expected_start.size(),
+                          "%lf LUFS、トゥルーピーク %lf dBTP", &menu_lufs, &menu_dbtp),
+              2)
+        << messages[0];
+    const SoundFile file = ReadSoundFile(dir / name);
+    const Loudness measured = LoudnessOfSamples(file.samples, file.rate);
+    // The Ogg file decodes near the samples it was given, which are the WAV's.
+    const double tolerance = std::string(name).ends_with(".wav") ? 0.05 : 0.3;
+    EXPECT_NEAR(menu_lufs, measured.integrated_lufs, tolerance);
+    EXPECT_NEAR(menu_dbtp, measured.true_peak_dbtp, tolerance);
+    EXPECT_EQ(menu_lufs, lufs);
+    EXPECT_EQ(menu_dbtp, dbtp);
+  }
 }
 
 // The session's mute and solo reach the file only when "ミュートを反映" is set; then it holds

@@ -41,7 +41,15 @@ struct ExportMenuTest : ShellTest {
     QTest::keyClick(d, key);
   }
 
+  // Each message's caption and first line ("書き出しました"; the audio export's figures follow
+  // on the next lines).
   std::vector<std::string> MessagesAsked() const {
+    std::vector<std::string> out;
+    for (const std::string& m : WholeMessagesAsked())
+      out.push_back(m.substr(0, m.find('\n')));
+    return out;
+  }
+  std::vector<std::string> WholeMessagesAsked() const {
     std::vector<std::string> out;
     for (const Prompt& p : asked)
       if (p.kind == PromptKind::MESSAGE) out.push_back(p.caption + ": " + p.text);

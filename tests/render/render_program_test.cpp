@@ -20,6 +20,7 @@
 #include "sound/sound_device.h"
 #include "sound/wave_table.h"
 #include "tests/render/export_fixture.h"
+#include "tests/render/file_loudness.h"
 #include "tests/render/sound_file_reader.h"
 
 namespace {
@@ -35,7 +36,7 @@ struct Case {
   const char* what;
   std::vector<std::string> args;
   int code = 0;
-  std::string first_error_line;  // "" when stderr stays empty
+  std::string first_error_line;  // "" when stderr stays empty; NEW_WAV: how it begins
   bool usage_follows = false;
   Output output = Output::UNCHANGED;
   const char* output_name = "";  // NEW_WAV: the file written
@@ -43,10 +44,13 @@ struct Case {
   int rate = 0;                  // NEW_WAV: its rate
 };
 
-// A run that writes `name`, `frames` long at `rate`.
+// A run that writes `name`, `frames` long at `rate`, and says so on its one line (unless
+// --quiet).
 Case Writes(const char* what, std::vector<std::string> args, const char* name, uint64_t frames,
             int rate) {
-  return {what, std::move(args), 0, "", false, Output::NEW_WAV, name, frames, rate};
+  const bool quiet = std::find(args.begin(), args.end(), "--quiet") != args.end();
+  const std::string line = quiet ? "" : "murvane-render: wrote '" + std::string(name) + "' (0:";
+  return {what, std::move(args), 0, line, false, Output::NEW_WAV, name, frames, rate};
 }
 
 // A run that ends with `code` and `line`, leaving the folder as it was.
@@ -170,7 +174,12 @@ TEST(RenderProgram, ArgumentsAndFilesGiveTheExitCodeTheMessageAndTheOutput) {
     const RunResult r = RunRenderProgram(c.args, dir);
 
     EXPECT_EQ(r.code, c.code);
-    EXPECT_EQ(FirstLine(r.err), c.first_error_line);
+    if (c.output == Output::NEW_WAV) {
+      EXPECT_EQ(FirstLine(r.err).substr(0, c.first_error_line.size()), c.first_error_line);
+      EXPECT_EQ(FirstLine(r.err).empty(), c.first_error_line.empty()) << r.err;
+    } else {
+      EXPECT_EQ(FirstLine(r.err), c.first_error_line);
+    }
     const std::string second_line =
         FirstLine(r.err.substr(std::min(r.err.size(), FirstLine(r.err).size() + 1)));
     EXPECT_EQ(second_line, c.usage_follows ? usage : "");
@@ -232,6 +241,49 @@ TEST(RenderProgram, TwoPassesEqualAnOfflineRenderOfTheSameSteps) {
     EXPECT_GT(peak, 3000);
   }
   SoundShutdown();
+}
+
+// The line a finished render ends with names the file, its length, and its loudness and true
+// peak, which are the file's own as libebur128 measures the file read back: to the tenth with
+// the limiter on and off, in WAV and FLAC; the lossy files' decoded figures lie near them.
+TEST(RenderProgram, ItsLastLineGivesTheFilesLoudnessAndTruePeak) {
+  ScratchFolder scratch;
+  Song song;
+  MakeDemoSong(song);
+  WriteSongFile(song, scratch / "song.mrv");
+  const struct {
+    std::vector<std::string> args;
+    const char* name;
+    double tolerance;  // of the decoded file's figures
+  } cases[] = {
+      {{"song.mrv", "limited.wav", "--loops", "3"}, "limited.wav", 0.05},
+      {{"song.mrv", "clipped.flac", "--no-limit", "--rate", "44100"}, "clipped.flac", 0.05},
+      {{"song.mrv", "lossy.ogg"}, "lossy.ogg", 0.3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = RunRenderProgram(c.args, scratch.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string last = r.err;
+    ASSERT_FALSE(last.empty());
+    last.pop_back();  // its newline
+    last = last.substr(last.rfind('\n') + 1);
+    const SoundFile file = ReadSoundFile(scratch / c.name);
+    const Loudness measured = LoudnessOfSamples(file.samples, file.rate);
+    char duration[32];
+    FormatDuration(file.Frames(), file.rate, duration, sizeof duration);
+    const std::string start = "murvane-render: wrote '" + std::string(c.name) + "' (" + duration +
+                              "): integrated " + "loudness ";
+    ASSERT_EQ(last.substr(0, start.size()), start) << last;
+    double lufs = 0, dbtp = 0;
+    ASSERT_EQ(
+        std::sscanf(last.c_str() + start.size(), "%lf LUFS, true peak %lf dBTP", &lufs, &dbtp), 2)
+        << last;
+    EXPECT_NEAR(lufs, measured.integrated_lufs, c.tolerance);
+    EXPECT_NEAR(dbtp, measured.true_peak_dbtp, c.tolerance);
+    EXPECT_GT(lufs, -40);
+    EXPECT_EQ(last.substr(last.size() - 5), " dBTP");
+  }
 }
 
 struct FakeClock {
