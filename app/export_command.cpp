@@ -3,11 +3,11 @@
 // murvane-render. Asks for the file (and before replacing one), then for the loop passes; the
 // sound output is closed for the render and reopened after it.
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/export_file.h"
 #include "app/export_texts.h"
 #include "app/file_texts.h"
 #include "app/screens.h"
@@ -48,15 +48,10 @@ int ParsePasses(std::string_view text) {
   return n >= EXPORT_MIN_PASSES && n <= EXPORT_MAX_PASSES ? n : 0;
 }
 
-// The song's file name with ".wav" in place of its extension.
-std::string DefaultWavPath(const std::string& song_path) {
-  return std::filesystem::path(song_path).replace_extension(".wav").string();
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
+const ExportFileDialog AUDIO_FILE = {
+    TITLE_EXPORT,     &EXPORT_FILTERS,
+    WAV_SUFFIX,       [](const std::string& path) { return AudioFormatForPath(path).has_value(); },
+    MSG_FORMAT_WRONG, CAPTION_FORMAT};
 
 // The export between closing the sound output and opening it again. The play position and the
 // read-out are left as they were.
@@ -160,7 +155,7 @@ bool MayWriteStems(const std::string& path, TrackMask sounding) {
   for (int t = 0; t < TRACK_COUNT; ++t) {
     if (!(tracks & TrackBit(t))) continue;
     const std::string stem = StemPath(path, t);
-    if (SameFile(stem, the_song.song_path)) {
+    if (IsSongFile(stem)) {
       ShowMessage(main_window, MSG_OVER_SONG, CAPTION_EXPORT_ERROR);
       return false;
     }
@@ -202,30 +197,13 @@ int ExportDialogProc(WindowHandle dialog, int event, int id, int) {
 }
 
 void CommandExportWav() {
-  if (play_state.playing) return;  // the menu is disabled while playing; this is the guard
-  std::string path = DefaultWavPath(the_song.song_path);
-  if (!ChooseFileName(PromptKind::SAVE_FILE, main_window, TITLE_EXPORT, EXPORT_FILTERS, WAV_SUFFIX,
-                      path))
-    return;
-  // The song's own file would be lost under the sound.
-  if (SameFile(path, the_song.song_path)) {
-    ShowMessage(main_window, MSG_OVER_SONG, CAPTION_EXPORT_ERROR);
-    return;
-  }
-  if (!AudioFormatForPath(path)) {
-    ShowMessage(main_window, MSG_FORMAT_WRONG, CAPTION_FORMAT);
-    return;
-  }
-  if (NameExists(path) && !AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME)) return;
-  EnableWindow(player_panel, false);
-  const int passes = RunDialogScreen(DLGEXPORT);
-  if (passes > 0 && (!write_stems || MayWriteStems(path, ExportedTracks(honour_mutes)))) {
+  RunExportCommand(AUDIO_FILE, DLGEXPORT, [](const std::string& path, int passes) {
+    if (write_stems && !MayWriteStems(path, ExportedTracks(honour_mutes))) return;
     // Nothing may start a play or change the song while the render runs.
     EnableWindow(main_window, false);
     Loudness loudness;
     const ExportResult result = RunExport(path, passes, honour_mutes, write_stems, loudness);
     EnableWindow(main_window, true);
     Report(result, loudness);
-  }
-  EnableWindow(player_panel, true);
+  });
 }

@@ -2,10 +2,10 @@
 // murvane-render's .mid output. Asks for the file (and before replacing one), then for the
 // loop passes in the WAV export's passes question; no sound is played or stopped for it.
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/export_file.h"
 #include "app/export_texts.h"
 #include "app/file_texts.h"
 #include "app/midi_export_texts.h"
@@ -13,7 +13,6 @@
 #include "app/shell.h"
 #include "app/shell_texts.h"
 #include "player/midi_export.h"
-#include "player/play_state.h"
 #include "player/track_mute.h"
 #include "resources/templates.h"
 #include "song/song.h"
@@ -23,14 +22,8 @@ namespace {
 // Whether the passes dialog last closed with "ミュートを反映" set.
 bool honour_mutes = false;
 
-std::string DefaultMidiPath(const std::string& song_path) {
-  return std::filesystem::path(song_path).replace_extension(".mid").string();
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
+const std::vector<FileFilter> MIDI_FILTERS = {{FILTER_MIDI_LABEL, FILTER_MIDI_PATTERN}};
+const ExportFileDialog MIDI_FILE = {TITLE_MIDI_EXPORT, &MIDI_FILTERS, MIDI_SUFFIX};
 
 void Report(MidiExportResult result) {
   const char* error = MSG_EXPORT_FAILED;
@@ -68,25 +61,10 @@ int MidiExportDialogProc(WindowHandle dialog, int event, int id, int code) {
 }
 
 void CommandExportMidi() {
-  if (play_state.playing) return;  // the menu is disabled while playing; this is the guard
-  std::string path = DefaultMidiPath(the_song.song_path);
-  const std::vector<FileFilter> filters = {{FILTER_MIDI_LABEL, FILTER_MIDI_PATTERN}};
-  if (!ChooseFileName(PromptKind::SAVE_FILE, main_window, TITLE_MIDI_EXPORT, filters, MIDI_SUFFIX,
-                      path))
-    return;
-  if (SameFile(path, the_song.song_path)) {
-    ShowMessage(main_window, MSG_OVER_SONG, CAPTION_EXPORT_ERROR);
-    return;
-  }
-  if (NameExists(path) && !AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME)) return;
-  EnableWindow(player_panel, false);
-  const int passes = RunDialogScreen(DLGMIDIEXPORT);
-  // A program asked to end while the dialog was open writes nothing.
-  if (passes > 0 && !QuitRequested()) {
+  RunExportCommand(MIDI_FILE, DLGMIDIEXPORT, [](const std::string& path, int passes) {
     MidiExportOptions options;
     options.passes = passes;
     if (honour_mutes) options.sounding_tracks = SoundingTracks(TrackMutes());
     Report(ExportSongToMidi(the_song, path, options));
-  }
-  EnableWindow(player_panel, true);
+  });
 }

@@ -1,0 +1,45 @@
+#include "app/export_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/export_texts.h"
+#include "app/file_texts.h"
+#include "app/screens.h"
+#include "app/shell.h"
+#include "player/play_state.h"
+#include "song/song.h"
+
+bool IsSongFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::equivalent(path, the_song.song_path, ec) && !ec;
+}
+
+bool ChooseExportFile(const ExportFileDialog& dialog, std::string& path) {
+  path = std::filesystem::path(the_song.song_path)
+             .replace_extension(std::string(".") + dialog.suffix)
+             .string();
+  if (!ChooseFileName(PromptKind::SAVE_FILE, main_window, dialog.title, *dialog.filters,
+                      dialog.suffix, path))
+    return false;
+  if (IsSongFile(path)) {
+    ShowMessage(main_window, MSG_OVER_SONG, CAPTION_EXPORT_ERROR);
+    return false;
+  }
+  if (dialog.takes_name && !dialog.takes_name(path)) {
+    ShowMessage(main_window, dialog.wrong_name_message, dialog.wrong_name_caption);
+    return false;
+  }
+  return !NameExists(path) || AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME);
+}
+
+void RunExportCommand(const ExportFileDialog& dialog, const DialogTemplate& passes_dialog,
+                      const std::function<void(const std::string& path, int passes)>& write) {
+  if (play_state.playing) return;
+  std::string path;
+  if (!ChooseExportFile(dialog, path)) return;
+  EnableWindow(player_panel, false);
+  const int passes = RunDialogScreen(passes_dialog);
+  if (passes > 0 && !QuitRequested()) write(path, passes);
+  EnableWindow(player_panel, true);
+}
