@@ -1,7 +1,7 @@
 // The track panel: one button per track chooses the track the editor shows and edits (and
 // sounds it briefly); it shows the song's wait and the edited track. A right press on a button
 // mutes or unmutes its track, a middle press (or Shift with the right press) solos or unsolos
-// it, for the session; the buttons show both.
+// it, for the session; the buttons show both, and which tracks another's solo silences.
 
 #include "app/screens.h"
 #include "app/shell.h"
@@ -25,11 +25,14 @@ void ShowTrack(WindowHandle panel, int track) {
 void ShowMutes(WindowHandle panel) {
   const TrackMuteState& state = TrackMutes();
   for (int t = 0; t < TRACK_COUNT; ++t) {
+    // A solo outweighs a mute; a track that is neither is silent while another is soloed.
     ButtonMark mark = ButtonMark::NONE;
     if (state.soloed & TrackBit(t))
       mark = ButtonMark::SOLOED;
     else if (state.muted & TrackBit(t))
       mark = ButtonMark::MUTED;
+    else if (state.soloed)
+      mark = ButtonMark::SILENCED;
     SetButtonMark(panel, TRACK_BUTTON_IDS[t], mark);
   }
 }

@@ -1,6 +1,6 @@
 // The dialog templates. Each table lists the controls in template (tab) order:
-// kind, id, text, x, y, width, height (dialog units), style. The ids are the names that
-// resources/templates.h gives beside each template's declaration.
+// kind, id, text, x, y, width, height (dialog units), style and, for the panels, the tip. The ids
+// are the names that resources/templates.h gives beside each template's declaration.
 
 #include "resources/templates.h"
 
@@ -251,40 +251,49 @@ constexpr ControlTemplate SOUND_CONTROLS[] = {
 };
 
 // The player panel.
+constexpr const char* MEASURE_TIP = "演奏位置の小節";
 constexpr ControlTemplate PLAYER_CONTROLS[] = {
-    {BUTTON, PLAYER_PLAY_ID, "再生", 27, 19, 20, 12, 0},
-    {BUTTON, PLAYER_STOP_ID, "停止", 51, 19, 20, 12, 0},
-    {BUTTON, PLAYER_REWIND_ID, "始め", 3, 19, 20, 12, 0},
-    {EDIT, PLAYER_STEP_ID, "", 51, 3, 16, 12, READ_OUT_RIGHT},
-    {EDIT, PLAYER_MEASURE_ID, "", 31, 3, 16, 12, READ_OUT},
-    {TEXT, NO_ID, "Meas", 12, 5, 16, 8, 0},
+    {BUTTON, PLAYER_PLAY_ID, "再生", 27, 19, 20, 12, 0, "再生: 編集画面の左端の小節から演奏します"},
+    {BUTTON, PLAYER_STOP_ID, "停止", 51, 19, 20, 12, 0, "停止: 演奏を止めます"},
+    {BUTTON, PLAYER_REWIND_ID, "始め", 3, 19, 20, 12, 0, "始め: 曲の先頭に戻ります (停止中だけ)"},
+    {EDIT, PLAYER_STEP_ID, "", 51, 3, 16, 12, READ_OUT_RIGHT, "演奏位置の小節の中のステップ"},
+    {EDIT, PLAYER_MEASURE_ID, "", 31, 3, 16, 12, READ_OUT, MEASURE_TIP},
+    {TEXT, NO_ID, "Meas", 12, 5, 16, 8, 0, MEASURE_TIP},
 };
 
-// The track panel: one button per track, wide enough for the circled numbers.
+// The track panel: one button per track, wide enough for the circled numbers. Each button's
+// tip names its track, its presses and the marks its caption can carry.
+#define TRACK_TIP(kind, number)                                                  \
+  kind "トラック " number                                                        \
+       "\n左: 編集トラック / 右: ミュート / 中・Shift+右: ソロ" \
+       "\n赤: ミュート中 / 黄色・太字: ソロ / 灰色: 他のソロで無音"
+constexpr const char* WAIT_TIP = "ウエイト: 1ステップのミリ秒 (「曲設定」で変えます)";
+constexpr const char* CURRENT_TIP = "編集トラック: 編集画面に出ているトラック";
 constexpr ControlTemplate TRACK_CONTROLS[] = {
-    {BUTTON, TRACK_BUTTON_IDS[0], "0", 30, 4, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[1], "1", 41, 4, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[2], "2", 52, 4, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[3], "3", 63, 4, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[4], "4", 74, 4, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[5], "5", 85, 4, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[6], "6", 96, 4, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[7], "7", 107, 4, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[8], "⑧", 30, 16, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[9], "⑨", 41, 16, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[10], "⑩", 52, 16, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[11], "⑪", 63, 16, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[12], "⑫", 74, 16, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[13], "⑬", 85, 16, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[14], "⑭", 96, 16, 10, 12, 0},
-    {BUTTON, TRACK_BUTTON_IDS[15], "⑮", 107, 16, 10, 12, 0},
-    {TEXT, NO_ID, "Melody", 4, 6, 24, 8, 0},
-    {TEXT, NO_ID, "Drams", 4, 17, 24, 8, 0},
-    {EDIT, TRACK_WAIT_ID, "", 137, 3, 18, 12, READ_OUT_RIGHT},
-    {EDIT, TRACK_CURRENT_ID, "", 137, 15, 18, 12, READ_OUT_RIGHT},
-    {TEXT, NO_ID, "Tr", 127, 17, 8, 12, 0},
-    {TEXT, NO_ID, "Wait", 120, 5, 15, 12, 0},
+    {BUTTON, TRACK_BUTTON_IDS[0], "0", 30, 4, 10, 12, 0, TRACK_TIP("メロディ", "0")},
+    {BUTTON, TRACK_BUTTON_IDS[1], "1", 41, 4, 10, 12, 0, TRACK_TIP("メロディ", "1")},
+    {BUTTON, TRACK_BUTTON_IDS[2], "2", 52, 4, 10, 12, 0, TRACK_TIP("メロディ", "2")},
+    {BUTTON, TRACK_BUTTON_IDS[3], "3", 63, 4, 10, 12, 0, TRACK_TIP("メロディ", "3")},
+    {BUTTON, TRACK_BUTTON_IDS[4], "4", 74, 4, 10, 12, 0, TRACK_TIP("メロディ", "4")},
+    {BUTTON, TRACK_BUTTON_IDS[5], "5", 85, 4, 10, 12, 0, TRACK_TIP("メロディ", "5")},
+    {BUTTON, TRACK_BUTTON_IDS[6], "6", 96, 4, 10, 12, 0, TRACK_TIP("メロディ", "6")},
+    {BUTTON, TRACK_BUTTON_IDS[7], "7", 107, 4, 10, 12, 0, TRACK_TIP("メロディ", "7")},
+    {BUTTON, TRACK_BUTTON_IDS[8], "⑧", 30, 16, 10, 12, 0, TRACK_TIP("ドラム", "8")},
+    {BUTTON, TRACK_BUTTON_IDS[9], "⑨", 41, 16, 10, 12, 0, TRACK_TIP("ドラム", "9")},
+    {BUTTON, TRACK_BUTTON_IDS[10], "⑩", 52, 16, 10, 12, 0, TRACK_TIP("ドラム", "10")},
+    {BUTTON, TRACK_BUTTON_IDS[11], "⑪", 63, 16, 10, 12, 0, TRACK_TIP("ドラム", "11")},
+    {BUTTON, TRACK_BUTTON_IDS[12], "⑫", 74, 16, 10, 12, 0, TRACK_TIP("ドラム", "12")},
+    {BUTTON, TRACK_BUTTON_IDS[13], "⑬", 85, 16, 10, 12, 0, TRACK_TIP("ドラム", "13")},
+    {BUTTON, TRACK_BUTTON_IDS[14], "⑭", 96, 16, 10, 12, 0, TRACK_TIP("ドラム", "14")},
+    {BUTTON, TRACK_BUTTON_IDS[15], "⑮", 107, 16, 10, 12, 0, TRACK_TIP("ドラム", "15")},
+    {TEXT, NO_ID, "Melody", 4, 6, 24, 8, 0, "メロディトラック 0〜7: 波形を鳴らします"},
+    {TEXT, NO_ID, "Drams", 4, 17, 24, 8, 0, "ドラムトラック 8〜15: ドラムの音を鳴らします"},
+    {EDIT, TRACK_WAIT_ID, "", 137, 3, 18, 12, READ_OUT_RIGHT, WAIT_TIP},
+    {EDIT, TRACK_CURRENT_ID, "", 137, 15, 18, 12, READ_OUT_RIGHT, CURRENT_TIP},
+    {TEXT, NO_ID, "Tr", 127, 17, 8, 12, 0, CURRENT_TIP},
+    {TEXT, NO_ID, "Wait", 120, 5, 15, 12, 0, WAIT_TIP},
 };
+#undef TRACK_TIP
 
 // The loop passes of an export, whether the session's mute and solo apply, and whether each
 // track is written to a file of its own (below the buttons, which keep their places). The

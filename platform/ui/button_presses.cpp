@@ -49,24 +49,37 @@ void SetButtonMark(WindowHandle dialog, int id, ButtonMark mark) {
   if (!b || GetButtonMark(dialog, id) == mark) return;
   b->setProperty(MARK_PROPERTY, int(mark));
   QFont font = b->font();
-  font.setStrikeOut(mark == ButtonMark::MUTED);
   font.setBold(mark == ButtonMark::SOLOED);
   font.setUnderline(mark == ButtonMark::SOLOED);
   b->setFont(font);
-  if (mark == ButtonMark::MUTED) {
-    // Halfway between the text and the face: plainly greyed, yet readable on a held-down face.
-    QPalette p = b->palette();
-    const QColor text = p.color(QPalette::ButtonText), face = p.color(QPalette::Button);
-    p.setColor(QPalette::ButtonText,
-               QColor((text.red() + face.red()) / 2, (text.green() + face.green()) / 2,
-                      (text.blue() + face.blue()) / 2));
-    b->setPalette(p);
-  } else {
+  // The marks colour the dialog's own palette, so a mark never builds on the one before.
+  QPalette p = b->parentWidget() ? b->parentWidget()->palette() : QPalette();
+  const QColor text = p.color(QPalette::ButtonText), face = p.color(QPalette::Button);
+  switch (mark) {
+    case ButtonMark::MUTED:
+      p.setColor(QPalette::Button, QColor(0xf2, 0xa0, 0xa0));
+      p.setColor(QPalette::ButtonText, QColor(0x7a, 0x00, 0x00));
+      break;
+    case ButtonMark::SOLOED:
+      p.setColor(QPalette::Button, QColor(0xff, 0xe0, 0x66));
+      break;
+    case ButtonMark::SILENCED:
+      // Halfway between the text and the face: plainly greyed, yet readable on a held-down face.
+      p.setColor(QPalette::ButtonText,
+                 QColor((text.red() + face.red()) / 2, (text.green() + face.green()) / 2,
+                        (text.blue() + face.blue()) / 2));
+      break;
+    case ButtonMark::NONE:
+      break;
+  }
+  if (mark == ButtonMark::NONE) {
+    // Without a mark the button takes its dialog's font and colours again, as built.
     b->setPalette(QPalette());
     b->setAttribute(Qt::WA_SetPalette, false);
+    b->setAttribute(Qt::WA_SetFont, false);
+  } else {
+    b->setPalette(p);
   }
-  // Without a mark the button takes its dialog's font again, as built.
-  if (mark == ButtonMark::NONE) b->setAttribute(Qt::WA_SetFont, false);
 }
 
 ButtonMark GetButtonMark(WindowHandle dialog, int id) {

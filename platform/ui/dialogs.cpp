@@ -220,6 +220,7 @@ QWidget* BuildControl(TemplateDialog* dlg, const ControlTemplate& c, QButtonGrou
   }
   if (c.id != NO_ID && !dlg->controls.count(c.id)) dlg->controls[c.id] = w;
   w->setProperty("control_id", c.id);
+  if (c.tip) w->setToolTip(QString::fromUtf8(c.tip));
   return w;
 }
 
@@ -233,6 +234,8 @@ TemplateDialog* BuildDialog(const DialogTemplate& tpl, QWidget* owner, DialogPro
   dlg->setModal(false);
   dlg->setFont(DialogFont(tpl.font_face, tpl.font_points));
   dlg->setStyleSheet(DialogStyleSheet(dlg->font()));
+  // The panels sit beside the main window, which usually has the focus: their tips show anyway.
+  dlg->setAttribute(Qt::WA_AlwaysShowToolTips);
 
   QButtonGroup* radio_group = nullptr;
   std::vector<QWidget*> controls;

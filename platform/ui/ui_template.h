@@ -49,6 +49,7 @@ struct ControlTemplate {
   const char* text;  // UTF-8
   int x, y, width, height;
   ControlStyle style;
+  const char* tip = nullptr;  // UTF-8, shown while the pointer rests on the control
 };
 
 // Dialog window style flags.

@@ -87,9 +87,10 @@ bool IsButtonLatched(WindowHandle dialog, int id);
 // NOTIFY_*_PRESS codes; without it those presses do nothing, so no procedure mistakes them
 // for a click.
 void DeliverOtherPresses(WindowHandle dialog, int id);
-// A mark on a button's caption: struck through and greyed (muted), or bold and underlined
-// (soloed); drawn in the font, so it reads at every scale.
-enum class ButtonMark { NONE, MUTED, SOLOED };
+// A mark on a button that leaves its caption whole, so it reads at every scale: a red face with a
+// dark red caption (muted), a yellow face with a bold underlined caption (soloed), or a greyed
+// caption (silenced by another button's solo).
+enum class ButtonMark { NONE, MUTED, SOLOED, SILENCED };
 void SetButtonMark(WindowHandle dialog, int id, ButtonMark mark);
 ButtonMark GetButtonMark(WindowHandle dialog, int id);
 

@@ -89,15 +89,19 @@ TEST_F(TrackMutePanel, PressesIdleOrPlayingChooseWhichTracksSoundAndTheButtonsSh
       {{{12, RIGHT}, {0, RIGHT}},
        TrackMask(all & ~(TrackBit(12) | TrackBit(0))),
        {{12, ButtonMark::MUTED}, {0, ButtonMark::MUTED}}},
-      {{{5, MIDDLE}}, TrackBit(5), {{5, ButtonMark::SOLOED}, {4, ButtonMark::NONE}}},
+      {{{5, MIDDLE}}, TrackBit(5), {{5, ButtonMark::SOLOED}, {4, ButtonMark::SILENCED}}},
+      // A muted track keeps its own mark while another's solo silences it too.
+      {{{3, RIGHT}, {5, MIDDLE}},
+       TrackBit(5),
+       {{3, ButtonMark::MUTED}, {5, ButtonMark::SOLOED}, {12, ButtonMark::SILENCED}}},
       {{{5, SHIFT_RIGHT}}, TrackBit(5), {{5, ButtonMark::SOLOED}}},
       {{{5, MIDDLE}, {5, SHIFT_RIGHT}}, all, {{5, ButtonMark::NONE}}},
       {{{5, MIDDLE}, {9, MIDDLE}}, TrackMask(TrackBit(5) | TrackBit(9)), {{9, ButtonMark::SOLOED}}},
-      // A solo outweighs a mute; unsoloed, the mute holds again.
+      // A solo outweighs a mute; unsoloed, the mute holds again and nothing is silenced.
       {{{2, RIGHT}, {2, MIDDLE}}, TrackBit(2), {{2, ButtonMark::SOLOED}}},
       {{{2, RIGHT}, {2, MIDDLE}, {2, MIDDLE}},
        TrackMask(all & ~TrackBit(2)),
-       {{2, ButtonMark::MUTED}}},
+       {{2, ButtonMark::MUTED}, {7, ButtonMark::NONE}}},
       // The left press still only chooses the edited track.
       {{{6, LEFT}}, all, {{6, ButtonMark::NONE}}},
   };
