@@ -1,30 +1,52 @@
-// The shell's autosave: change detection by digest, the interval timer and the session.
+// The shell's autosave: change detection by digest, song identities, the interval timer, the
+// session, and telling the user when nothing could be kept.
 
 #include "app/autosave.h"
 
+#include <unistd.h>
+
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "app/autosave_store.h"
 #include "app/autosave_writer.h"
 #include "app/recovery_session.h"
+#include "app/recovery_texts.h"
+#include "app/shell.h"
 #include "song/song.h"
 #include "song/song_file_format.h"
 
 namespace {
 
 constexpr int DEFAULT_INTERVAL_SECONDS = 60;
+// How often the shell looks whether the copies it handed over were written.
+constexpr int WATCH_MS = 50;
+// How long a discarding command waits for its copy: a copy takes milliseconds, and a disk that
+// hangs longer counts as one that failed (the user is asked).
+constexpr std::chrono::milliseconds DISCARD_WAIT{5000};
 
 std::unique_ptr<KeptCopyWriter> writer;
 SessionMark session_mark;
 QTimer* timer = nullptr;
+QTimer* watch = nullptr;
 uint64_t unchanged_digest = 0;
 bool has_unchanged = false;
 uint64_t restored_digest = 0;
 bool has_restored = false;
+std::string song_id;
+int songs_begun = 0;
+bool song_has_copies = false;
+// Whether the song had changes that were not saved when it was last looked at.
+bool song_unsaved = false;
+int failures_seen = 0;
+bool failure_told = false;
 
 // The events in use over all tracks, read from the encoded header (no second walk of the
 // lists).
@@ -35,6 +57,68 @@ int NotesInUse(const std::vector<uint8_t>& bytes) {
     n += count[0] | (count[1] << 8);
   }
   return n;
+}
+
+// The song's file as an absolute path: an untitled song's is where it would be saved, in the
+// working folder.
+std::string AbsoluteSongPath() {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(the_song.song_path, ec);
+  return ec ? the_song.song_path : p.lexically_normal().string();
+}
+
+void NewSongId() {
+  song_id = writer->session() + "." + std::to_string(++songs_begun);
+  song_has_copies = false;
+}
+
+// Whether a song with this digest has nothing to keep: saved, loaded or restored as it is.
+bool NothingToKeep(uint64_t digest) {
+  return (has_unchanged && digest == unchanged_digest) ||
+         (has_restored && digest == restored_digest);
+}
+
+// Once a session: the message naming the folder and the reason.
+void TellKeepFailure() {
+  if (failure_told || !writer) return;
+  failure_told = true;
+  const std::string reason = writer->last_failure();
+  std::vector<char> text(256 + writer->folder().size() + reason.size());
+  std::snprintf(text.data(), text.size(), FORMAT_CANNOT_KEEP, writer->folder().c_str(),
+                reason.c_str());
+  ShowMessage(main_window, text.data(), CAPTION_CANNOT_KEEP);
+}
+
+// Runs on the GUI thread while copies are being written: once the writer is idle, a copy
+// that failed is told about.
+void WatchWriter() {
+  if (!writer || !watch) return;
+  if (!writer->FlushWithin(std::chrono::milliseconds(0))) return;
+  watch->stop();
+  if (writer->failed() > failures_seen) {
+    failures_seen = writer->failed();
+    TellKeepFailure();
+  }
+}
+
+void SubmitCopy(std::vector<uint8_t> bytes, uint64_t digest) {
+  KeepJob job;
+  job.info.notes = NotesInUse(bytes);
+  job.bytes = std::move(bytes);
+  job.digest = digest;
+  job.info.song_path = AbsoluteSongPath();
+  job.info.song_id = song_id;
+  job.info.time_ms = WallClockMs();
+  writer->Submit(std::move(job));
+  song_has_copies = true;
+  if (watch && !watch->isActive()) watch->start(WATCH_MS);
+}
+
+void StopTimers() {
+  delete timer;
+  timer = nullptr;
+  delete watch;
+  watch = nullptr;
 }
 
 }  // namespace
@@ -50,22 +134,37 @@ int AutosaveIntervalMs() {
 
 void StartAutosave() {
   if (writer) return;
+  // With no folder at all the writer still runs: each copy fails, and the user is told.
   const std::string folder = RecoveryFolder();
-  if (folder.empty()) return;
   writer = std::make_unique<KeptCopyWriter>(folder, NewSessionId());
   MarkSession(folder, writer->session(), session_mark);
-  MarkSongUnchanged();
+  songs_begun = 0;
+  failures_seen = 0;
+  failure_told = false;
+  song_unsaved = false;
+  BeginNewSong();
   timer = new QTimer;
   QObject::connect(timer, &QTimer::timeout, [] { KeepChangedSong(); });
   timer->start(AutosaveIntervalMs());
+  watch = new QTimer;
+  QObject::connect(watch, &QTimer::timeout, [] { WatchWriter(); });
 }
 
 void EndAutosave() {
   if (!writer) return;
-  delete timer;
-  timer = nullptr;
+  StopTimers();
   writer.reset();  // writes what is queued
   EndSession(session_mark);
+  has_unchanged = has_restored = false;
+}
+
+void EndAutosaveAfterSignal() {
+  if (!writer || !song_unsaved) return EndAutosave();
+  StopTimers();
+  writer.reset();  // writes what is queued
+  // The marker stays, unlocked: the next start finds this session ended without a clean exit.
+  if (session_mark.fd >= 0) ::close(session_mark.fd);
+  session_mark = SessionMark{};
   has_unchanged = has_restored = false;
 }
 
@@ -77,34 +176,54 @@ bool AutosaveRunning() {
   return writer != nullptr;
 }
 
+void BeginNewSong() {
+  if (!writer) return;
+  NewSongId();
+  MarkSongUnchanged();
+}
+
 void MarkSongUnchanged() {
   if (!writer) return;
   unchanged_digest = SongDigest(EncodeSongFile(the_song));
   has_unchanged = true;
   has_restored = false;
+  song_unsaved = false;
+  // The newest copy of a song saved with exactly its bytes is not needed any more.
+  if (song_has_copies) writer->SongSaved(song_id, unchanged_digest);
 }
 
 void MarkSongKept() {
   if (!writer) return;
+  NewSongId();
   restored_digest = SongDigest(EncodeSongFile(the_song));
   has_restored = true;
   has_unchanged = false;
+  song_unsaved = true;  // not saved to its file yet
 }
 
 void KeepChangedSong() {
   // Once the pools are released (the program is ending) there is no song left to keep: an
   // interval that still came would otherwise keep an empty one.
   if (!writer || !the_song.tracks[0].pool.entries) return;
-  KeepJob job;
-  job.bytes = EncodeSongFile(the_song);
-  job.digest = SongDigest(job.bytes);
-  if (has_unchanged && job.digest == unchanged_digest) return;
-  if (has_restored && job.digest == restored_digest) return;
-  if (writer->KeptOrQueued(job.digest)) return;
-  job.info.song_path = the_song.song_path;
-  job.info.time_ms = WallClockMs();
-  job.info.notes = NotesInUse(job.bytes);
-  writer->Submit(std::move(job));
+  std::vector<uint8_t> bytes = EncodeSongFile(the_song);
+  const uint64_t digest = SongDigest(bytes);
+  song_unsaved = !(has_unchanged && digest == unchanged_digest);
+  if (NothingToKeep(digest) || writer->KeptOrQueued(digest)) return;
+  SubmitCopy(std::move(bytes), digest);
+}
+
+bool KeepChangedSongBeforeDiscard() {
+  if (!writer || !the_song.tracks[0].pool.entries) return true;
+  std::vector<uint8_t> bytes = EncodeSongFile(the_song);
+  const uint64_t digest = SongDigest(bytes);
+  if (NothingToKeep(digest)) return true;
+  if (!writer->KeptOrQueued(digest)) SubmitCopy(std::move(bytes), digest);
+  if (writer->FlushWithin(DISCARD_WAIT) && writer->Kept(digest)) return true;
+  if (writer->failed() > failures_seen) {
+    failures_seen = writer->failed();
+    TellKeepFailure();
+  }
+  return AskYesNo(main_window, MSG_DISCARD_UNKEPT, CAPTION_DISCARD_UNKEPT) != 0;
 }
 
 KeptCopyWriter* AutosaveWriter() {
@@ -113,4 +232,8 @@ KeptCopyWriter* AutosaveWriter() {
 
 std::string AutosaveFolder() {
   return writer ? writer->folder() : std::string();
+}
+
+std::string CurrentSongId() {
+  return writer ? song_id : std::string();
 }

@@ -66,10 +66,12 @@ int ChooseOpenFile(WindowHandle owner, const char* title) {
 }
 
 void CommandNew() {
-  KeepChangedSong();  // New asks nothing, so a changed song is kept before it goes
+  // New asks nothing, so a changed song is kept before it goes; only when it cannot be kept is
+  // the user asked before it is dropped.
+  if (!KeepChangedSongBeforeDiscard()) return;
   the_song.song_path = DEFAULT_SONG_PATH;
   the_song.InitDefaults();
-  MarkSongUnchanged();
+  BeginNewSong();
   SeekPlayPosition(the_song, 0);
   ScrollSetMeasure(0);
   RedrawEditingArea();
@@ -95,7 +97,7 @@ void CommandOpen() {
 int OpenSongCopy(const std::string& file, const std::string& name, const std::string& previous) {
   // A changed song is kept, under its own name, before the load replaces it.
   the_song.song_path = previous;
-  KeepChangedSong();
+  if (!KeepChangedSongBeforeDiscard()) return 0;
   the_song.song_path = file;
   if (!CanOpenForReading(file)) {
     ShowMessage(main_window, MSG_FILE_ACCESS, "");
@@ -105,7 +107,7 @@ int OpenSongCopy(const std::string& file, const std::string& name, const std::st
   const int loaded = the_song.Load();
   if (loaded) {
     the_song.song_path = name;
-    MarkSongUnchanged();
+    BeginNewSong();
     ClearTrackMutesShown();
   } else {
     the_song.song_path = previous;
@@ -145,7 +147,7 @@ void CommandSaveAs() {
 }
 
 void CommandExit() {
-  KeepChangedSong();
+  if (!KeepChangedSongBeforeDiscard()) return;
   StopSequencer();
   QuitLoop();
   ReleaseResources();

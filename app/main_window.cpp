@@ -31,6 +31,7 @@ WindowHandle main_window = nullptr;
 namespace {
 
 bool quit_requested = false;
+bool ended_by_signal = false;
 bool resources_released = false;
 std::thread::id gui_thread;
 
@@ -108,6 +109,7 @@ void AnnounceStartForTests() {
 
 int StartMurvane() {
   quit_requested = false;
+  ended_by_signal = false;
   resources_released = false;
 
   FrameSpec spec;
@@ -176,7 +178,12 @@ int RunMurvane(int argc, char** argv) {
   if (!quit_requested) code = app.exec();
   StopSequencer();
   CloseMurvane();
-  EndAutosave();
+  // A logout or kill request is no choice of the user's to drop the work: with changes not
+  // saved, the next start offers them as after a crash. 終了 and the close box end cleanly.
+  if (ended_by_signal)
+    EndAutosaveAfterSignal();
+  else
+    EndAutosave();
   return code;
 }
 
@@ -203,7 +210,7 @@ void MainWindowCommand(int id) {
 }
 
 void MainWindowClose() {
-  KeepChangedSong();
+  if (!KeepChangedSongBeforeDiscard()) return;  // the window stays, with the song
   StopSequencer();
   QuitLoop();
 }
@@ -222,6 +229,7 @@ void EndOnSignal() {
   // The step clock stops once the loop has ended, not here: an export may be rendering on it.
   // Qt ends every loop that runs now, and every loop opened after it returns at once, so a
   // caller that opens another dialog when the first has ended does not keep the program.
+  ended_by_signal = true;
   QuitLoop();
 }
 

@@ -3,10 +3,13 @@
 #include "app/recovery.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <set>
 
 #include "app/autosave.h"
 #include "app/autosave_writer.h"
@@ -19,6 +22,7 @@
 #include "resources/templates.h"
 #include "song/song.h"
 #include "song/song_history.h"
+#include "song/song_messages.h"
 
 namespace {
 
@@ -32,6 +36,18 @@ bool FileTimeMs(const std::string& path, int64_t& ms) {
   return true;
 }
 
+// The name a copy is listed and offered by: its song's file name, or "不明".
+std::string SongNameOf(const KeptCopy& copy) {
+  if (!copy.known) return UNKNOWN_SONG_NAME;
+  return std::filesystem::path(copy.info.song_path).filename().string();
+}
+
+// Still this user's own regular file, not a link (checked again when it is opened).
+bool OwnKeptCopy(const std::string& file) {
+  struct stat info;
+  return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 std::string FolderToList() {
   const std::string folder = AutosaveFolder();
   return folder.empty() ? RecoveryFolder() : folder;
@@ -39,20 +55,35 @@ std::string FolderToList() {
 
 }  // namespace
 
-bool CopyToRecover(const std::vector<KeptCopy>& copies, const std::vector<std::string>& ended,
-                   KeptCopy& found) {
+std::vector<KeptCopy> CopiesToRecover(const std::vector<KeptCopy>& copies,
+                                      const std::vector<std::string>& ended) {
+  std::vector<KeptCopy> offers;
+  std::set<std::string> songs_seen;
   for (const KeptCopy& c : copies) {  // newest first
-    bool of_ended = false;
-    for (const std::string& s : ended)
-      of_ended = of_ended || s == c.info.session;
-    if (!of_ended) continue;
-    // Only the session's newest copy counts: it is the work the user was doing last.
+    if (!c.known || std::find(ended.begin(), ended.end(), c.info.session) == ended.end()) continue;
+    // Only a song's newest copy counts: it is the work the user was doing last.
+    if (!songs_seen.insert(c.identity).second) continue;
     int64_t file_ms = 0;
-    if (FileTimeMs(c.info.song_path, file_ms) && file_ms >= c.info.time_ms) return false;
-    found = c;
-    return true;
+    if (FileTimeMs(c.info.song_path, file_ms) && file_ms >= c.info.time_ms) continue;
+    offers.push_back(c);
   }
-  return false;
+  return offers;
+}
+
+std::string RecoveryQuestion(const KeptCopy& offered, int more) {
+  const std::time_t t = std::time_t(offered.info.time_ms / 1000);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char line[600];
+  std::snprintf(line, sizeof line, FORMAT_OFFERED_COPY, SongNameOf(offered).c_str(),
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, offered.info.notes);
+  std::string text = std::string(MSG_RESTORE_LAST_WORK) + "\n" + line;
+  if (more > 0) {
+    char tail[200];
+    std::snprintf(tail, sizeof tail, FORMAT_MORE_TO_RESTORE, more);
+    text += std::string("\n") + tail;
+  }
+  return text;
 }
 
 void OfferRecovery() {
@@ -60,15 +91,22 @@ void OfferRecovery() {
   if (!w) return;
   const std::vector<std::string> ended = ClaimEndedSessions(w->folder(), w->session());
   if (ended.empty()) return;
-  KeptCopy copy;
-  if (!CopyToRecover(ListKeptCopies(w->folder()), ended, copy)) return;
-  if (AskYesNo(main_window, MSG_RESTORE_LAST_WORK, CAPTION_RESTORE)) RestoreKeptCopy(copy);
+  const std::vector<KeptCopy> offers = CopiesToRecover(ListKeptCopies(w->folder()), ended);
+  if (offers.empty()) return;
+  const std::string question = RecoveryQuestion(offers.front(), int(offers.size()) - 1);
+  if (AskYesNo(main_window, question, CAPTION_RESTORE)) RestoreKeptCopy(offers.front());
 }
 
 int RestoreKeptCopy(const KeptCopy& copy) {
   // One step, as Open is, begun before the song's name changes so that undo brings it back.
   BeginStep(the_song_history, the_song, StepKind::OPEN_SONG, WHOLE_SONG_PARTS);
-  const int opened = OpenSongCopy(copy.file, copy.info.song_path, the_song.song_path);
+  // An unknown copy has no name of its own: it becomes a new song's.
+  const std::string name = copy.known ? copy.info.song_path : std::string(DEFAULT_SONG_PATH);
+  int opened = 0;
+  if (OwnKeptCopy(copy.file))
+    opened = OpenSongCopy(copy.file, name, the_song.song_path);
+  else
+    ShowMessage(main_window, MSG_FILE_ACCESS, "");
   if (opened) {
     CommitStep(the_song_history, the_song);
     MarkSongKept();
@@ -102,10 +140,15 @@ std::string KeptCopyEntryText(const KeptCopy& copy) {
   const std::time_t t = std::time_t(copy.info.time_ms / 1000);
   std::tm local{};
   localtime_r(&t, &local);
-  const std::string name = std::filesystem::path(copy.info.song_path).filename().string();
+  const std::string name = SongNameOf(copy);
   char text[512];
-  std::snprintf(text, sizeof text, FORMAT_KEPT_COPY_ENTRY, name.c_str(), local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                copy.info.notes);
+  if (copy.known) {
+    std::snprintf(text, sizeof text, FORMAT_KEPT_COPY_ENTRY, name.c_str(), local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  copy.info.notes);
+  } else {
+    std::snprintf(text, sizeof text, FORMAT_UNKNOWN_COPY_ENTRY, name.c_str(), local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  }
   return text;
 }

@@ -9,17 +9,21 @@
 
 #include "app/autosave_store.h"
 
-// The newest copy kept by one of the `ended` sessions that is newer than its song's own
-// file (or whose file is gone); false when there is none.
-bool CopyToRecover(const std::vector<KeptCopy>& copies, const std::vector<std::string>& ended,
-                   KeptCopy& found);
+// The work the `ended` sessions left: of each of their songs the newest copy, when it is newer
+// than the song's own file (or that file is gone), newest first.
+std::vector<KeptCopy> CopiesToRecover(const std::vector<KeptCopy>& copies,
+                                      const std::vector<std::string>& ended);
 
-// At start-up, after StartAutosave: asks once whether to restore the last work of a session
-// that ended without a clean exit, and restores it on Yes.
+// The start-up question about `offered`, with `more` other works waiting in "復元...".
+std::string RecoveryQuestion(const KeptCopy& offered, int more);
+
+// At start-up, after StartAutosave: asks once whether to restore the newest work left by the
+// sessions that ended without a clean exit (naming the song, when it was kept and its notes,
+// and how many more "復元..." lists), and restores it on Yes.
 void OfferRecovery();
 
-// Opens a kept copy as the song, named as the song it was kept of (a changed song is kept
-// first, as Open does). 1 when opened.
+// Opens a kept copy as the song, named as the song it was kept of (an unknown copy as a new
+// song); a changed song is kept first, as Open does. 1 when opened.
 int RestoreKeptCopy(const KeptCopy& copy);
 
 // "復元...": the list of kept copies, newest first, or a notice that there are none.

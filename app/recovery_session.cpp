@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,6 +55,8 @@ void EndSession(SessionMark& mark) {
 
 std::vector<std::string> ClaimEndedSessions(const std::string& folder, const std::string& own) {
   std::vector<std::string> ended;
+  std::string reason;
+  if (!RecoveryFolderUsable(folder, reason)) return ended;
   std::error_code ec;
   const std::string prefix = MARK_PREFIX, suffix = MARK_SUFFIX;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -65,8 +68,14 @@ std::vector<std::string> ClaimEndedSessions(const std::string& folder, const std
         name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
     if (session == own) continue;
     const std::string file = it->path().string();
-    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    // Never following a link nor waiting on a named pipe; only this user's regular files.
+    const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+      ::close(fd);
+      continue;
+    }
     // Held: that program still runs.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       const std::string claimed = file + ".ended~" + own;

@@ -100,11 +100,11 @@ bool ProcessIsGone(pid_t pid) {
 }
 
 // A new, empty file in `folder` under a short name of its own.
-int CreateTemporaryIn(int folder, std::string& temp_name) {
+int CreateTemporaryIn(int folder, std::string& temp_name, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_name = NextTemporaryName();
     const int fd =
-        ::openat(folder, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
+        ::openat(folder, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -162,6 +162,10 @@ void RemoveStaleTemporaryFiles(int folder) {
 }
 
 bool BeginSafeFile(SafeFile& f, const std::string& path) {
+  return BeginSafeFile(f, path, NEW_FILE_MODE);
+}
+
+bool BeginSafeFile(SafeFile& f, const std::string& path, mode_t new_file_mode) {
   f = SafeFile{};
   const std::string target = ReplacementTarget(path);
   std::string folder;
@@ -177,9 +181,9 @@ bool BeginSafeFile(SafeFile& f, const std::string& path) {
   RemoveStaleTemporaryFiles(f.folder);
   // Some file systems refuse an unnamed file (EOPNOTSUPP, EISDIR, EINVAL); a named one is made
   // there instead, and for any other refusal the named file's own attempt decides.
-  int fd = safe_file_calls.open_unnamed(f.folder, NEW_FILE_MODE);
+  int fd = safe_file_calls.open_unnamed(f.folder, new_file_mode);
   f.unnamed = fd >= 0;
-  if (fd < 0) fd = CreateTemporaryIn(f.folder, f.temp_name);
+  if (fd < 0) fd = CreateTemporaryIn(f.folder, f.temp_name, new_file_mode);
   if (fd < 0) {
     f.temp_name.clear();
     CloseFolder(f);
@@ -245,6 +249,7 @@ std::string NewTemporaryFileName() {
 }
 
 void AbortSafeFile(SafeFile& f) {
+  const int failure = errno;        // the caller reports why it failed, not why the cleanup did
   if (f.file) std::fclose(f.file);  // an unnamed file vanishes with its last descriptor
   f.file = nullptr;
   if (!f.temp_name.empty() && f.folder >= 0) ::unlinkat(f.folder, f.temp_name.c_str(), 0);
@@ -252,4 +257,5 @@ void AbortSafeFile(SafeFile& f) {
   f.unnamed = false;
   CloseFolder(f);
   f.failed = true;
+  errno = failure;
 }

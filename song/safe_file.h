@@ -33,6 +33,9 @@ struct SafeFile {
 // Starts writing `path`. False (nothing created) when an existing file there may not be
 // written or is not a regular file, or no temporary file can be made beside it.
 bool BeginSafeFile(SafeFile& f, const std::string& path);
+// The same, with `new_file_mode` (less the umask) for a file that does not exist yet instead of
+// 0666: kept copies are the user's alone (0600).
+bool BeginSafeFile(SafeFile& f, const std::string& path, mode_t new_file_mode);
 // Appends bytes. False, now and for the rest of this file, once anything failed.
 bool WriteSafeFile(SafeFile& f, const void* data, size_t size);
 // Overwrites the first `size` bytes already written (a header whose sizes are known only at
@@ -49,7 +52,7 @@ bool PlaceSafeFile(SafeFile& f);
 // A fresh name of the temporary files' form (".mrv-<pid>-<n>.tmp"), which a later begin in a
 // folder removes once this process is gone.
 std::string NewTemporaryFileName();
-// Gives up: closes and removes the temporary file.
+// Gives up: closes and removes the temporary file; errno stays as it was.
 void AbortSafeFile(SafeFile& f);
 
 // Removes from the folder `folder` (an open descriptor) every regular file of this user named

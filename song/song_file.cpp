@@ -125,8 +125,13 @@ std::vector<uint8_t> EncodeSongFile(const Song& song) {
 }
 
 int Song::Save() const {
+  errno = 0;
   if (!ReplaceFileContents(song_path, EncodeSongFile(*this))) {
-    ShowMessage(*this, MSG_FILE_ACCESS, CAPTION_SAVE);
+    // The message names the cause where the user can do something about it.
+    const char* text = MSG_FILE_ACCESS;
+    if (errno == ENOSPC || errno == EDQUOT) text = MSG_SAVE_DISK_FULL;
+    if (errno == EROFS) text = MSG_SAVE_READ_ONLY;
+    ShowMessage(*this, text, CAPTION_SAVE);
     return 0;
   }
   return 1;

@@ -12,9 +12,12 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -26,6 +29,7 @@
 #include "app/recovery.h"
 #include "app/recovery_session.h"
 #include "resources/templates.h"
+#include "song/safe_file.h"
 #include "song/song_file_format.h"
 #include "tests/app/dialog_fixture.h"
 
@@ -74,6 +78,28 @@ pid_t Spawn(const char* program, std::vector<std::string> args, std::vector<std:
   pid_t pid = -1;
   if (::posix_spawn(&pid, program, nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
   return pid;
+}
+
+KeptCopyInfo Info(const std::string& song, const std::string& id, const std::string& session,
+                  int64_t time_ms, int notes) {
+  KeptCopyInfo info;
+  info.song_path = song;
+  info.song_id = id;
+  info.session = session;
+  info.time_ms = time_ms;
+  info.notes = notes;
+  return info;
+}
+
+// The start-up question's line about a copy: "name（M月D日 HH:MM、音符 N）" in local time.
+std::string Offered(const std::string& name, int64_t time_ms, int notes) {
+  const std::time_t t = std::time_t(time_ms / 1000);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char minute[8];
+  std::snprintf(minute, sizeof minute, "%02d:%02d", local.tm_hour, local.tm_min);
+  return name + "（" + std::to_string(local.tm_mon + 1) + "月" + std::to_string(local.tm_mday) +
+         "日 " + minute + "、音符 " + std::to_string(notes) + "）";
 }
 
 size_t LinesWith(const std::string& text, const std::string& what) {
@@ -143,7 +169,8 @@ TEST_F(AutosaveTest, AChangedSongIsKeptEachIntervalAndItsCopyOpensToTheSameSong)
   std::vector<KeptCopy> copies = Copies();
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(ReadAll(copies[0].file), edited);
-  EXPECT_EQ(copies[0].info.song_path, "NewData.mrv");
+  // An untitled song's copy names where it would be saved: the working folder.
+  EXPECT_EQ(copies[0].info.song_path, (fs::current_path() / "NewData.mrv").string());
   EXPECT_EQ(copies[0].info.notes, 3);
   // Kept once: further intervals add nothing while it stays as it is.
   QTest::qWait(700);
@@ -159,7 +186,9 @@ TEST_F(AutosaveTest, AChangedSongIsKeptEachIntervalAndItsCopyOpensToTheSameSong)
   copies = Copies();
   ASSERT_EQ(copies.size(), 2u);
   EXPECT_EQ(ReadAll(copies[0].file), EncodeSongFile(the_song));
-  EXPECT_EQ(copies[0].info.song_path, "Opened.mrv");
+  EXPECT_EQ(copies[0].info.song_path, (fs::current_path() / "Opened.mrv").string());
+  // The opened song is a song of its own: its copies are not counted with the first song's.
+  EXPECT_NE(copies[0].identity, copies[1].identity);
   EXPECT_TRUE(asked.empty() ||
               TakeMessages() == std::vector<std::string>{"Message|初期化しました"});
 }
@@ -183,10 +212,17 @@ TEST_F(AutosaveTest, AnUnchangedSongIsNeverKept) {
   MainWindowCommand(CMD_OPEN);
   KeepChangedSong();
   EXPECT_TRUE(Copies().empty());
-  // A saved song that is then changed is kept; a clean save after it deletes no copy.
+  // A saved song that is then changed is kept; saved with exactly those bytes, its copy is
+  // needed no more and goes. Kept, changed further and then saved, the copy stays.
   EditSong(3);
   KeepChangedSong();
   ASSERT_EQ(Copies().size(), 1u);
+  MainWindowCommand(CMD_SAVE);
+  EXPECT_EQ(Copies().size(), 0u);
+  EditSong(4);
+  KeepChangedSong();
+  ASSERT_EQ(Copies().size(), 1u);
+  EditSong(5);
   MainWindowCommand(CMD_SAVE);
   EXPECT_EQ(Copies().size(), 1u);
 }
@@ -234,7 +270,11 @@ TEST_F(AutosaveTest, NewOpenExitAndTheCloseBoxKeepTheChangedSong) {
   EXPECT_EQ(Copies().size(), kept);
 }
 
-TEST_F(AutosaveTest, ARecoveryFolderThatCannotBeWrittenIsOneLineAndHarmsNothing) {
+// A copy that cannot be kept is one line on stderr each time, and the user is told once a
+// session in a message naming the folder and the reason; from then on New, Open, 終了 and the
+// close box ask before they drop changes that are neither saved nor kept. The song's file is
+// never touched.
+TEST_F(AutosaveTest, ARecoveryFolderThatCannotBeWrittenIsToldOnceAndDiscardingAsks) {
   SaveSongAs(Path("mine.mrv"));
   const Bytes on_disk = ReadAll(Path("mine.mrv"));
   EndAutosave();
@@ -242,6 +282,10 @@ TEST_F(AutosaveTest, ARecoveryFolderThatCannotBeWrittenIsOneLineAndHarmsNothing)
   std::ofstream(dir / "not_a_folder") << "x";
   ::setenv("XDG_STATE_HOME", (dir / "not_a_folder").c_str(), 1);
   StartAutosave();
+  const std::string folder = (dir / "not_a_folder" / "murvane" / "recovery").string();
+  const std::string told =
+      "Error (Autosave)|変更の控えを保存できません。\n保存先: " + folder +
+      "\n理由: フォルダではありません\n\n保存するまで、変更はどこにも残りません。";
   EditSong(1);
   const Bytes edited = EncodeSongFile(the_song);
   for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -249,16 +293,81 @@ TEST_F(AutosaveTest, ARecoveryFolderThatCannotBeWrittenIsOneLineAndHarmsNothing)
     ::testing::internal::CaptureStderr();
     KeepChangedSong();
     AutosaveWriter()->Flush();
+    QTest::qWait(200);  // the shell looks at the writer from its event loop
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(LinesWith(err, "could not keep a copy"), 1u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(AutosaveWriter()->failed(), attempt);  // tried again, not given up
+    // Told once, at the first failure.
+    EXPECT_EQ(TakeMessages(),
+              attempt == 1 ? std::vector<std::string>{told} : std::vector<std::string>{});
   }
-  EXPECT_TRUE(asked.empty());  // never a dialog
   EXPECT_EQ(ReadAll(Path("mine.mrv")), on_disk);
   EXPECT_EQ(EncodeSongFile(the_song), edited);
   EXPECT_EQ(the_song.song_path, Path("mine.mrv"));
   EXPECT_TRUE(main_window->isVisible());
+
+  // Each discarding command asks; No goes back to the song as it was.
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"New", [] { MainWindowCommand(CMD_NEW); }},
+      {"Open",
+       [&] {
+         Answer({{1, Path("mine.mrv")}, {0, ""}});
+         MainWindowCommand(CMD_OPEN);
+       }},
+      {"close box", [] { main_window->close(); }},
+      {"Exit", [] { MainWindowCommand(CMD_EXIT); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked.clear();
+    if (std::string(c.what) != "Open") Answer({{0, ""}});
+    c.run();
+    std::vector<std::string> questions;
+    for (const Prompt& p : asked)
+      if (p.kind == PromptKind::YES_NO) questions.push_back(p.caption + "|" + p.text);
+    EXPECT_EQ(questions,
+              std::vector<std::string>{"確認|変更はどこにも保存されていません。破棄しますか？"});
+    EXPECT_EQ(EncodeSongFile(the_song), edited);
+    EXPECT_EQ(the_song.song_path, Path("mine.mrv"));
+    EXPECT_FALSE(QuitRequested());
+    EXPECT_TRUE(main_window->isVisible());
+  }
+  // Yes drops the song: New makes a new one.
+  asked.clear();
+  Answer({{1, ""}});
+  MainWindowCommand(CMD_NEW);
+  EXPECT_EQ(the_song.song_path, "NewData.mrv");
+  EXPECT_NE(EncodeSongFile(the_song), edited);
+  // An unchanged song is dropped without a question, kept or not.
+  asked.clear();
+  MainWindowCommand(CMD_NEW);
+  for (const Prompt& p : asked)
+    EXPECT_NE(p.kind, PromptKind::YES_NO) << p.text;
+}
+
+// Where the copy can be kept again (the disk has room again), nothing is asked.
+TEST_F(AutosaveTest, OnceACopyCanBeKeptAgainNothingIsAsked) {
+  EditSong(1);
+  safe_file_calls.sync = [](int) { return errno = ENOSPC, -1; };
+  asked.clear();
+  Answer({{0, ""}});
+  MainWindowCommand(CMD_NEW);  // refused: the copy could not be kept and the answer is No
+  safe_file_calls = SystemSafeFileCalls();
+  std::vector<std::string> texts;
+  for (const Prompt& p : asked)
+    texts.push_back(p.text.substr(0, p.text.find('\n')));
+  EXPECT_EQ(texts, (std::vector<std::string>{"変更の控えを保存できません。",
+                                             "変更はどこにも保存されていません。破棄しますか？"}));
+  EXPECT_NE(asked[0].text.find("ディスクがいっぱいです"), std::string::npos) << asked[0].text;
+  EXPECT_EQ(the_song.CountEvents(0), 3);
+  asked.clear();
+  MainWindowCommand(CMD_NEW);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Message|初期化しました"});
+  EXPECT_EQ(Copies().size(), 1u);
 }
 
 TEST_F(AutosaveTest, RestoreSaysSoWhenNothingIsKept) {
@@ -314,8 +423,10 @@ TEST_F(AutosaveTest, AfterASessionEndedWithoutACleanExitItsLastWorkIsOfferedOnce
   const int64_t now = WallClockMs();
   std::string error;
   const std::string song = Path("work.mrv");
-  ASSERT_TRUE(WriteKeptCopy(Folder(), older, {song, "ended-1", now - 2000, 3}, 1, error));
-  ASSERT_TRUE(WriteKeptCopy(Folder(), last, {song, "ended-1", now - 1000, 6}, 2, error));
+  ASSERT_TRUE(
+      WriteKeptCopy(Folder(), older, Info(song, "ended-1.1", "ended-1", now - 2000, 3), 1, error));
+  ASSERT_TRUE(
+      WriteKeptCopy(Folder(), last, Info(song, "ended-1.1", "ended-1", now - 1000, 6), 2, error));
   MainWindowCommand(CMD_NEW);
   const Bytes fresh = EncodeSongFile(the_song);
   struct Case {
@@ -330,7 +441,7 @@ TEST_F(AutosaveTest, AfterASessionEndedWithoutACleanExitItsLastWorkIsOfferedOnce
     OfferRecovery();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, PromptKind::YES_NO);
-    EXPECT_EQ(asked[0].text, RESTORE_QUESTION);
+    EXPECT_EQ(asked[0].text, RESTORE_QUESTION + ("\n" + Offered("work.mrv", now - 1000, 6)));
     EXPECT_EQ(EncodeSongFile(the_song), c.answer ? last : fresh);
     EXPECT_EQ(the_song.song_path, c.answer ? song : "NewData.mrv");
     // Once: the session is claimed.
@@ -353,6 +464,87 @@ TEST_F(AutosaveTest, AfterASessionEndedWithoutACleanExitItsLastWorkIsOfferedOnce
   StartAutosave();
   OfferRecovery();
   EXPECT_TRUE(asked.empty());
+}
+
+// After New the next untitled song is a song of its own: however often it is kept, the first
+// one's copy stays, and "復元..." gives it back under the path it would be saved at.
+TEST_F(AutosaveTest, EachNewSongKeepsItsOwnCopiesUnderTheSameName) {
+  EditSong(1);
+  const Bytes sketch = EncodeSongFile(the_song);
+  KeepChangedSong();
+  MainWindowCommand(CMD_NEW);
+  for (int i = 2; i < 10; ++i) {
+    EditSong(i);
+    KeepChangedSong();
+    Copies();
+  }
+  const std::vector<KeptCopy> copies = Copies();
+  ASSERT_EQ(copies.size(), 6u);  // the sketch's one and the second song's newest five
+  const KeptCopy& oldest = copies.back();
+  EXPECT_EQ(ReadAll(oldest.file), sketch);
+  EXPECT_EQ(oldest.info.song_path, (dir / "NewData.mrv").string());
+  for (size_t i = 0; i + 1 < copies.size(); ++i)
+    EXPECT_NE(copies[i].identity, oldest.identity);
+  MainWindowCommand(CMD_NEW);
+  asked.clear();
+  InDialog(CMD_RESTORE, [&](WindowHandle d) {
+    ASSERT_EQ(ListCount(d, RESTORE_LIST_ID), 6);
+    ClickListRow(d, RESTORE_LIST_ID, 5);
+    Press(d, ID_OK);
+  });
+  EXPECT_EQ(EncodeSongFile(the_song), sketch);
+  EXPECT_EQ(the_song.song_path, (dir / "NewData.mrv").string());
+}
+
+// A copy whose side file is gone is listed as "不明" with its file's time, and opens as a new
+// song (it names no file to save over).
+TEST_F(AutosaveTest, ACopyWithoutItsSideFileIsListedAsUnknownAndOpensUntitled) {
+  EditSong(1);
+  const Bytes edited = EncodeSongFile(the_song);
+  the_song.song_path = Path("named.mrv");
+  KeepChangedSong();
+  std::vector<KeptCopy> copies = Copies();
+  ASSERT_EQ(copies.size(), 1u);
+  fs::remove(copies[0].file + ".info");
+  MainWindowCommand(CMD_NEW);
+  asked.clear();
+  InDialog(CMD_RESTORE, [&](WindowHandle d) {
+    ASSERT_EQ(ListCount(d, RESTORE_LIST_ID), 1);
+    const std::string entry = ListItemText(d, RESTORE_LIST_ID, 0);
+    EXPECT_EQ(entry.rfind("不明  ", 0), 0u) << entry;
+    EXPECT_EQ(entry.find("音譜"), std::string::npos) << entry;
+    Press(d, ID_OK);
+  });
+  EXPECT_EQ(EncodeSongFile(the_song), edited);
+  EXPECT_EQ(the_song.song_path, "NewData.mrv");
+}
+
+// With work left by several sessions the question offers the newest and says how many more
+// "復元..." lists; a session whose song was saved after its last copy offers nothing.
+TEST_F(AutosaveTest, TheStartUpQuestionOffersTheNewestWorkAndCountsTheOthers) {
+  const int64_t now = WallClockMs();
+  std::string error;
+  EditSong(1);
+  const Bytes newest = EncodeSongFile(the_song);
+  ASSERT_TRUE(
+      WriteKeptCopy(Folder(), newest, Info(Path("b.mrv"), "b.1", "b", now - 1000, 3), 1, error));
+  ASSERT_TRUE(
+      WriteKeptCopy(Folder(), newest, Info(Path("a.mrv"), "a.1", "a", now - 5000, 3), 1, error));
+  ASSERT_TRUE(
+      WriteKeptCopy(Folder(), newest, Info(Path("a2.mrv"), "a.2", "a", now - 4000, 3), 2, error));
+  // Saved after its copy: nothing to offer of it.
+  ASSERT_TRUE(
+      WriteKeptCopy(Folder(), newest, Info(Path("c.mrv"), "c.1", "c", now - 9000, 3), 1, error));
+  std::ofstream(Path("c.mrv")) << "saved since";
+  MainWindowCommand(CMD_NEW);
+  for (const char* session : {"a", "b", "c"})
+    LeaveEndedSession(session);
+  asked.clear();
+  Answer({{0, ""}});
+  OfferRecovery();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, RESTORE_QUESTION + ("\n" + Offered("b.mrv", now - 1000, 3)) +
+                               "\nほかに2件の作業を「復元...」から選べます");
 }
 
 // The real kill: a child process (this test program, running the shell with a short interval)
@@ -408,7 +600,9 @@ TEST_P(KilledProgram, TheNextStartAsksAndYesGivesTheEditedSong) {
   Answer({{answer, ""}});
   OfferRecovery();
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].text, RESTORE_QUESTION);
+  EXPECT_EQ(asked[0].text.rfind(std::string(RESTORE_QUESTION) + "\nwork.mrv（", 0), 0u)
+      << asked[0].text;
+  EXPECT_NE(asked[0].text.find("、音符 6）"), std::string::npos) << asked[0].text;
   if (answer) {
     EXPECT_EQ(the_song.song_path, (work / "work.mrv").string());
     MainWindowCommand(CMD_SAVE);

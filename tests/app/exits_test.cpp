@@ -313,8 +313,9 @@ TEST(ProgramStart, WithoutADisplayEndsWithStatusOneAndSaysWhy) {
 }
 
 // A song changed just before the ending is kept in the recovery folder. Losing the display is
-// no clean exit: the session's marker stays, so the next start offers the copy; a signal ends
-// the program as its close box does, cleanly, and the copy waits under "復元...".
+// no clean exit: the session's marker stays, so the next start offers the copy; a signal (a
+// logout, a kill request) is no choice of the user's to drop the work either, so with the
+// song changed its marker stays too (only 終了 and the close box leave the copy to "復元...").
 struct KeepCase {
   const char* name;
   int ending;
@@ -323,8 +324,10 @@ struct KeepCase {
 
 const KeepCase KEEP_CASES[] = {
     {"DisplayLost", DISPLAY_LOST, true},
-    {"Sigterm", SIGTERM, false},
-    {"Sighup", SIGHUP, false},
+    {"Sigterm", SIGTERM, true},
+    {"Sighup", SIGHUP, true},
+    {"Sigint", SIGINT, true},
+    {"Sigquit", SIGQUIT, true},
 };
 
 void PrintTo(const KeepCase& c, std::ostream* os) {
