@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/export_dialog.h"
 #include "app/export_file.h"
 #include "app/export_texts.h"
 #include "app/file_texts.h"
@@ -28,25 +29,8 @@
 
 namespace {
 
-constexpr int PASSES_TEXT_LIMIT = 16;
-
 // The progress window appears only for an export that takes a while.
 constexpr int PROGRESS_AFTER_MS = 500;
-
-// Digits only, blanks around them allowed, 1 to 99; 0 for anything else.
-int ParsePasses(std::string_view text) {
-  while (!text.empty() && text.front() == ' ')
-    text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ')
-    text.remove_suffix(1);
-  if (text.empty() || text.size() > 2) return 0;
-  int n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + (c - '0');
-  }
-  return n >= EXPORT_MIN_PASSES && n <= EXPORT_MAX_PASSES ? n : 0;
-}
 
 const ExportFileDialog AUDIO_FILE = {
     TITLE_EXPORT,     &EXPORT_FILTERS,
@@ -55,11 +39,6 @@ const ExportFileDialog AUDIO_FILE = {
 
 // The export between closing the sound output and opening it again. The play position and the
 // read-out are left as they were.
-// Whether the dialog last closed with "ミュートを反映" and "トラックごとに書き出す" set; unset
-// each time it opens.
-bool honour_mutes = false;
-bool write_stems = false;
-
 TrackMask ExportedTracks(bool with_mutes) {
   return with_mutes ? SoundingTracks(TrackMutes()) : ALL_TRACKS;
 }
@@ -166,43 +145,15 @@ bool MayWriteStems(const std::string& path, TrackMask sounding) {
 
 }  // namespace
 
-int ExportDialogProc(WindowHandle dialog, int event, int id, int) {
-  if (event == DLG_INIT) {
-    SetItemNumber(dialog, EXPORT_PASSES_ID, EXPORT_MIN_PASSES);
-    // The field has the focus; with its text selected, a typed number replaces the default.
-    SelectItemText(dialog, EXPORT_PASSES_ID);
-    CheckBox(dialog, EXPORT_MUTES_ID, false);
-    CheckBox(dialog, EXPORT_STEMS_ID, false);
-    honour_mutes = false;
-    write_stems = false;
-    return 1;
-  }
-  if (event != DLG_COMMAND) return 0;
-  if (id == ID_OK) {
-    const int passes = ParsePasses(GetItemText(dialog, EXPORT_PASSES_ID, PASSES_TEXT_LIMIT));
-    if (passes == 0) {
-      ShowMessage(dialog, MSG_PASSES_WRONG, CAPTION_PASSES);
-      return 1;
-    }
-    honour_mutes = IsBoxChecked(dialog, EXPORT_MUTES_ID);
-    write_stems = IsBoxChecked(dialog, EXPORT_STEMS_ID);
-    EndDialog(dialog, passes);
-    return 1;
-  }
-  if (id == ID_CANCEL) {
-    EndDialog(dialog, 0);
-    return 1;
-  }
-  return 0;
-}
-
 void CommandExportWav() {
   RunExportCommand(AUDIO_FILE, DLGEXPORT, [](const std::string& path, int passes) {
-    if (write_stems && !MayWriteStems(path, ExportedTracks(honour_mutes))) return;
+    const ExportChoice choice = LastExportChoice();
+    if (choice.write_stems && !MayWriteStems(path, ExportedTracks(choice.honour_mutes))) return;
     // Nothing may start a play or change the song while the render runs.
     EnableWindow(main_window, false);
     Loudness loudness;
-    const ExportResult result = RunExport(path, passes, honour_mutes, write_stems, loudness);
+    const ExportResult result =
+        RunExport(path, passes, choice.honour_mutes, choice.write_stems, loudness);
     EnableWindow(main_window, true);
     Report(result, loudness);
   });

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/export_dialog.h"
 #include "app/export_file.h"
 #include "app/export_texts.h"
 #include "app/file_texts.h"
@@ -18,9 +19,6 @@
 #include "song/song.h"
 
 namespace {
-
-// Whether the passes dialog last closed with "ミュートを反映" set.
-bool honour_mutes = false;
 
 const std::vector<FileFilter> MIDI_FILTERS = {{FILTER_MIDI_LABEL, FILTER_MIDI_PATTERN}};
 const ExportFileDialog MIDI_FILE = {TITLE_MIDI_EXPORT, &MIDI_FILTERS, MIDI_SUFFIX};
@@ -53,18 +51,11 @@ void Report(MidiExportResult result) {
 
 }  // namespace
 
-int MidiExportDialogProc(WindowHandle dialog, int event, int id, int code) {
-  if (event == DLG_INIT) honour_mutes = false;
-  // The box is read before the WAV export's procedure ends the dialog with the passes.
-  if (event == DLG_COMMAND && id == ID_OK) honour_mutes = IsBoxChecked(dialog, EXPORT_MUTES_ID);
-  return ExportDialogProc(dialog, event, id, code);
-}
-
 void CommandExportMidi() {
   RunExportCommand(MIDI_FILE, DLGMIDIEXPORT, [](const std::string& path, int passes) {
     MidiExportOptions options;
     options.passes = passes;
-    if (honour_mutes) options.sounding_tracks = SoundingTracks(TrackMutes());
+    if (LastExportChoice().honour_mutes) options.sounding_tracks = SoundingTracks(TrackMutes());
     Report(ExportSongToMidi(the_song, path, options));
   });
 }

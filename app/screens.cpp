@@ -26,7 +26,7 @@ const Screen SCREENS[] = {
     // Opened by "WAV書き出し..." once the file is chosen (app/export_command.cpp).
     {NO_COMMAND, &DLGEXPORT, ExportDialogProc, nullptr, true},
     // Opened by "MIDI書き出し..." once the file is chosen (app/midi_export_command.cpp).
-    {NO_COMMAND, &DLGMIDIEXPORT, MidiExportDialogProc, nullptr, true},
+    {NO_COMMAND, &DLGMIDIEXPORT, ExportDialogProc, nullptr, true},
     // Opened by "復元..." when there are kept copies (app/recovery.cpp).
     {NO_COMMAND, &DLGRESTORE, RecoveryDialogProc, nullptr},
 };

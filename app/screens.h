@@ -24,10 +24,9 @@ int VolumeDialogProc(WindowHandle dialog, int event, int id, int code);
 int UsageDialogProc(WindowHandle dialog, int event, int id, int code);
 int MemoDialogProc(WindowHandle dialog, int event, int id, int code);
 int SoundStatusDialogProc(WindowHandle dialog, int event, int id, int code);
-// The loop passes of a WAV export: ends with the passes (1..99), or 0 when cancelled.
+// The loop passes of an export (the WAV and the MIDI export's dialogs): ends with the passes
+// (1..99), or 0 when cancelled; what its boxes said is in LastExportChoice (app/export_dialog.h).
 int ExportDialogProc(WindowHandle dialog, int event, int id, int code);
-// The same for a MIDI export, noting whether "ミュートを反映" was set.
-int MidiExportDialogProc(WindowHandle dialog, int event, int id, int code);
 // The kept copies: ends with the chosen one's number in the list (from 1), or 0.
 int RecoveryDialogProc(WindowHandle dialog, int event, int id, int code);
 
