@@ -15,9 +15,9 @@
 #include <system_error>
 #include <vector>
 
-#include "app/autosave_store.h"
-#include "app/autosave_writer.h"
-#include "app/recovery_session.h"
+#include "recovery/autosave_store.h"
+#include "recovery/autosave_writer.h"
+#include "recovery/recovery_session.h"
 #include "app/recovery_texts.h"
 #include "app/shell.h"
 #include "song/song.h"

@@ -4,7 +4,7 @@
 // before New, Open, Exit or the close box discard it. "Changed" compares the song's encoded
 // bytes, by digest, with those last saved, loaded or kept, so undoing back to the saved song
 // counts as unchanged. The GUI thread only encodes; a thread of its own writes
-// (app/autosave_writer.h). Each song the session holds (at start, after New, Open or a
+// (recovery/autosave_writer.h). Each song the session holds (at start, after New, Open or a
 // restore) has an identity of its own, so its copies are never pruned for another song's.
 // When a copy cannot be kept the user is told once a session, and the discarding commands ask
 // before they drop changes that are neither saved nor kept.

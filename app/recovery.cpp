@@ -12,8 +12,8 @@
 #include <set>
 
 #include "app/autosave.h"
-#include "app/autosave_writer.h"
-#include "app/recovery_session.h"
+#include "recovery/autosave_writer.h"
+#include "recovery/recovery_session.h"
 #include "app/recovery_texts.h"
 #include "app/screens.h"
 #include "app/shell.h"

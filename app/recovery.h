@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/autosave_store.h"
+#include "recovery/autosave_store.h"
 
 // The work the `ended` sessions left: of each of their songs the newest copy, when it is newer
 // than the song's own file (or that file is gone), newest first.

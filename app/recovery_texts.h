@@ -1,6 +1,7 @@
 #pragma once
 // The texts of recovery: the start-up question, the list of kept copies and its notice, and
-// what the user is told when no copy can be kept (UTF-8).
+// what the user is told when no copy can be kept (UTF-8). Why a copy could not be kept is
+// said by the store itself (recovery/store_texts.h).
 
 inline constexpr const char* MSG_RESTORE_LAST_WORK = "前回の作業を復元しますか？";
 inline constexpr const char* CAPTION_RESTORE = "復元";
@@ -24,16 +25,3 @@ inline constexpr const char* CAPTION_CANNOT_KEEP = "Error (Autosave)";
 inline constexpr const char* MSG_DISCARD_UNKEPT =
     "変更はどこにも保存されていません。破棄しますか？";
 inline constexpr const char* CAPTION_DISCARD_UNKEPT = "確認";
-
-// Why a copy could not be kept.
-inline constexpr const char* REASON_NO_FOLDER =
-    "保存先が決まりません（XDG_STATE_HOME も HOME もありません）";
-inline constexpr const char* REASON_NOT_A_FOLDER = "フォルダではありません";
-inline constexpr const char* REASON_LINK = "リンクです（本当のフォルダではありません）";
-inline constexpr const char* REASON_OTHER_OWNER = "ほかのユーザーのフォルダです";
-inline constexpr const char* REASON_NOT_PRIVATE = "ほかのユーザーも書き込めるフォルダです";
-inline constexpr const char* REASON_READ_ONLY = "読み取り専用です（read-only）";
-inline constexpr const char* REASON_DISK_FULL = "ディスクがいっぱいです";
-inline constexpr const char* REASON_NO_PERMISSION = "書き込む権限がありません";
-inline constexpr const char* REASON_MISSING = "フォルダがありません";
-inline constexpr const char* REASON_WRITE_FAILED = "書き込めませんでした";

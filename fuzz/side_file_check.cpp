@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "app/side_file.h"
+#include "recovery/side_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/side_file.h"
+#include "recovery/side_file.h"
 #include "fuzz/side_file_check.h"
 
 namespace fs = std::filesystem;

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/autosave.h"
-#include "app/autosave_store.h"
-#include "app/autosave_writer.h"
+#include "recovery/autosave_store.h"
+#include "recovery/autosave_writer.h"
 #include "bench/dense_song.h"
 #include "song/song.h"
 #include "song/song_file_format.h"

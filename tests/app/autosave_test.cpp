@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "app/autosave.h"
-#include "app/autosave_store.h"
-#include "app/autosave_writer.h"
+#include "recovery/autosave_store.h"
+#include "recovery/autosave_writer.h"
 #include "app/recovery.h"
-#include "app/recovery_session.h"
+#include "recovery/recovery_session.h"
 #include "resources/templates.h"
 #include "song/safe_file.h"
 #include "song/song_file_format.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/autosave.h"
-#include "app/autosave_writer.h"
+#include "recovery/autosave_writer.h"
 #include "app/settings_dialog.h"
 #include "app/undo_commands.h"
 #include "platform/audio/engine.h"

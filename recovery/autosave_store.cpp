@@ -1,6 +1,6 @@
 // The kept copies in the recovery folder: names, the folder's checks, listing and pruning.
 
-#include "app/autosave_store.h"
+#include "recovery/autosave_store.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <map>
 #include <system_error>
 
-#include "app/recovery_texts.h"
+#include "recovery/store_texts.h"
 #include "song/safe_file.h"
 #include "song/song_file_format.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/autosave_store.h"
+#include "recovery/autosave_store.h"
 
 struct KeepJob {
   std::vector<uint8_t> bytes;

@@ -1,7 +1,7 @@
 #pragma once
 // The kept copies of songs in the recovery folder: each copy is a valid song file
 // ("<name>~<song id>~<n>.mrv", the exact bytes a save would write, 0600) with a side file
-// ("….mrv.info", 0600, app/side_file.h) that records the song's identity and absolute path,
+// ("….mrv.info", 0600, recovery/side_file.h) that records the song's identity and absolute path,
 // the session that kept it, when, its digest and how many notes it uses. Nothing in the folder
 // is trusted that this user did not make: the folder must be a real folder of this user that
 // no one else may write, and only this user's regular files in it are read, never more than a
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/side_file.h"
+#include "recovery/side_file.h"
 
 // What pruning keeps: of each song (identity) its newest five copies; none older than 90 days;
 // at most 256 MB in all. An identity's newest copy goes only when the song was saved with

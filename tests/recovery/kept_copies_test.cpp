@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/autosave_store.h"
-#include "app/autosave_writer.h"
-#include "app/recovery_session.h"
+#include "recovery/autosave_store.h"
+#include "recovery/autosave_writer.h"
+#include "recovery/recovery_session.h"
 #include "song/safe_file.h"
 #include "song/song_file_format.h"
 

@@ -1,6 +1,6 @@
 // Session markers: a locked file per running program.
 
-#include "app/recovery_session.h"
+#include "recovery/recovery_session.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/autosave_store.h"
+#include "recovery/autosave_store.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // The background writer of kept copies.
 
-#include "app/autosave_writer.h"
+#include "recovery/autosave_writer.h"
 
 #include <cstdio>
 #include <utility>

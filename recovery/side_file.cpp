@@ -1,6 +1,6 @@
 // The side file's text: written by the autosave writer, read back by every listing.
 
-#include "app/side_file.h"
+#include "recovery/side_file.h"
 
 namespace {
 
