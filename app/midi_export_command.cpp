@@ -1,7 +1,10 @@
 // "MIDI書き出し...": the song's notes into a standard MIDI file through the same export as
 // murvane-render's .mid output. Asks for the file (and before replacing one), then for the
-// loop passes in the WAV export's passes question; no sound is played or stopped for it.
+// loop passes in the WAV export's passes question; no sound is played or stopped for it. A
+// song file's name (".mrv") and a file in which no track sounds a note are refused.
 
+#include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,14 +17,25 @@
 #include "app/shell.h"
 #include "app/shell_texts.h"
 #include "player/midi_export.h"
+#include "player/song_export.h"
 #include "player/track_mute.h"
 #include "resources/templates.h"
 #include "song/song.h"
 
 namespace {
 
+// Any name but one ending in ".mrv", in any case: a song file's, which a MIDI file must not
+// replace (nor be taken for a song later), as the WAV export refuses one.
+bool NotSongFileName(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension != ".mrv";
+}
+
 const std::vector<FileFilter> MIDI_FILTERS = {{FILTER_MIDI_LABEL, FILTER_MIDI_PATTERN}};
-const ExportFileDialog MIDI_FILE = {TITLE_MIDI_EXPORT, &MIDI_FILTERS, MIDI_SUFFIX};
+const ExportFileDialog MIDI_FILE = {TITLE_MIDI_EXPORT, &MIDI_FILTERS, MIDI_SUFFIX,
+                                    NotSongFileName,   MSG_OVER_SONG, CAPTION_EXPORT_ERROR};
 
 void Report(MidiExportResult result) {
   const char* error = MSG_EXPORT_FAILED;
@@ -56,6 +70,10 @@ void CommandExportMidi() {
     MidiExportOptions options;
     options.passes = passes;
     if (LastExportChoice().honour_mutes) options.sounding_tracks = SoundingTracks(TrackMutes());
-    Report(ExportSongToMidi(the_song, path, options));
+    // A file in which nothing sounds is refused, as the stems of such a song are.
+    if (StemTracks(the_song, options.sounding_tracks) == 0)
+      ShowMessage(main_window, MSG_NO_STEMS, CAPTION_EXPORT_ERROR);
+    else
+      Report(ExportSongToMidi(the_song, path, options));
   });
 }

@@ -223,6 +223,11 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   }
 
   const CancelOnSignals cancel_on_signals;
+  // A MIDI file in which nothing sounds is refused, as --stems refuses such a song.
+  if (midi && StemTracks(the_song, SoundingTracks(args.mutes)) == 0) {
+    Fail(err, "no track that sounds holds a note, so no MIDI file was written");
+    return 1;
+  }
   if (midi) {
     const MidiExportResult result =
         ExportSongToMidi(the_song, args.output_path, MidiOptionsOf(args));

@@ -2,6 +2,7 @@
 // file murvane-render writes for the same song and passes, read back by python3-mido; its
 // cancels, refusals and a folder nobody may write.
 
+#include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -175,6 +176,58 @@ TEST_F(MidiExportCommand, RefusalsAreReportedAndLeaveTheFilesAlone) {
   EXPECT_EQ(MessagesAsked(),
             std::vector<std::string>{"Error (Export): ファイルにアクセスできません"});
   EXPECT_TRUE(fs::is_empty(dir / "ro"));
+}
+
+// Another song's file is refused as the song's own is, in any case of the extension and
+// whether it exists or not; the file is left as it was and no dialog opens.
+TEST_F(MidiExportCommand, ASongFileNameIsRefused) {
+  export_test::WriteSongFile(the_song, Path("other.mrv"));
+  const std::vector<uint8_t> other = ReadAll(Path("other.mrv"));
+  for (const char* name : {"other.mrv", "new.mrv", "NEW.MRV", "x.Mrv"}) {
+    SCOPED_TRACE(name);
+    asked.clear();
+    Answer({{1, Path(name)}, {1, ""}});
+    bool dialog_opened = false;
+    QTimer::singleShot(0, [&] {
+      if (WindowHandle d = ActiveModalDialog()) {
+        dialog_opened = true;
+        EndDialog(d, 0);
+      }
+    });
+    MainWindowCommand(CMD_EXPORT_MIDI);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog_opened);
+    EXPECT_EQ(MessagesAsked(),
+              std::vector<std::string>{"Error (Export): 曲データのファイルには書き出せません"});
+  }
+  EXPECT_EQ(ReadAll(Path("other.mrv")), other);
+  EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"demo.mrv", "other.mrv"}));
+}
+
+// A file in which no track would sound a note is refused with the stems' message: every
+// track with notes muted (with the box), or a song without notes.
+TEST_F(MidiExportCommand, AFileWithoutASoundingNoteIsRefused) {
+  const std::vector<std::string> names = FolderNames(dir);
+  for (int t : {0, 1, 8, 9})
+    QTest::mouseClick(DialogItem(track_panel, TRACK_BUTTON_IDS[t]), Qt::RightButton);
+  Answer({{1, Path("muted.mid")}});
+  RunCommand([](WindowHandle d) {
+    QTest::mouseClick(DialogItem(d, EXPORT_MUTES_ID), Qt::LeftButton);
+    Type(d, "1");
+  });
+  ASSERT_TRUE(dialog_seen);
+  EXPECT_EQ(MessagesAsked(),
+            std::vector<std::string>{"Error (Export): 音符のあるトラックがありません"});
+  ClearTrackMutesShown();
+
+  the_song.InitDefaults();
+  asked.clear();
+  Answer({{1, Path("empty.mid")}});
+  RunCommand([](WindowHandle d) { Type(d, "1"); });
+  ASSERT_TRUE(dialog_seen);
+  EXPECT_EQ(MessagesAsked(),
+            std::vector<std::string>{"Error (Export): 音符のあるトラックがありません"});
+  EXPECT_EQ(FolderNames(dir), names);
 }
 
 TEST_F(MidiExportCommand, DoesNothingWhilePlaying) {

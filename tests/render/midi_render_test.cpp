@@ -103,6 +103,14 @@ TEST(MidiRender, RefusalsLeaveTheFolderAsItWas) {
        2,
        "murvane-render: the output 'song.mrv' is the song file itself"},
       {"passes out of range", {"song.mrv", "old.mid", "--loops", "100"}, 2, ""},
+      {"no track that sounds holds a note",
+       {"song.mrv", "old.mid", "--mute", "0,1,8,9"},
+       1,
+       "murvane-render: no track that sounds holds a note, so no MIDI file was written"},
+      {"only a track without notes solo",
+       {"song.mrv", "out.mid", "--solo", "5"},
+       1,
+       "murvane-render: no track that sounds holds a note, so no MIDI file was written"},
   };
   ScratchFolder scratch;
   int n = 0;
