@@ -222,7 +222,8 @@ void ChooseGrid(const Performance& p, int ticks_per_quarter, MidiImportReport& r
     Score s{wait < MIN_WAIT_MS || wait > MAX_WAIT_MS, GRIDS[g].beats_per_bar != beats, 0, 0, g};
     for (const Note& n : p.notes) {
       s.onsets += StepError(n.on, spb, ticks_per_quarter);
-      s.ends += StepError(n.off, spb, ticks_per_quarter);
+      // A drum hit's length does not sound: only melody ends count.
+      if (n.channel != DRUM_CHANNEL) s.ends += StepError(n.off, spb, ticks_per_quarter);
     }
     const auto key = [](const Score& x) {
       return std::tuple(x.wait_out, x.other_beats, x.onsets, x.ends, x.order);
@@ -248,12 +249,13 @@ struct Line {
   std::vector<Note> notes;  // in onset order
 };
 
-// Places one track's events into its pool (already sorted, one per position), the rest counted.
-void FillTrack(Song& song, int t, const std::vector<Event>& events, MidiImportReport& report) {
+// Places one track's events into its pool (already sorted, one per position); those past
+// its capacity are counted. The number of notes kept.
+int FillTrack(Song& song, int t, const std::vector<Event>& events, MidiImportReport& report) {
   Track& track = song.tracks[t];
   const size_t n = std::min(events.size(), size_t(track.pool.capacity));
-  report.past_capacity += int(events.size() - n);
   NoteEvent* pool = track.pool.begin();
+  int notes = 0;
   for (size_t i = 0; i < n; ++i) {
     const Event& e = events[i];
     pool[i] = NoteEvent{i > 0 ? &pool[i - 1] : nullptr,
@@ -263,8 +265,16 @@ void FillTrack(Song& song, int t, const std::vector<Event>& events, MidiImportRe
                         e.key,
                         e.volume,
                         e.pan};
+    notes += e.key != UNSET;
+  }
+  for (size_t i = n; i < events.size(); ++i) {
+    if (events[i].key != UNSET)
+      ++report.past_capacity;
+    else
+      ++report.pans_past_capacity;
   }
   track.head = n > 0 ? pool : nullptr;
+  return notes;
 }
 
 // The song's freq_adjust (100..1900) whose bends the export writes for each note's key: the
@@ -497,7 +507,6 @@ void BuildMelody(Song& song, std::vector<Note>& notes, const int (&programs)[16]
         const uint8_t pan = uint8_t(MidiImportPan(n.pan));
         events.push_back({n.step, uint8_t(n.key), uint8_t(length),
                           uint8_t(MidiImportVolume(n.velocity, false)), pan});
-        ++report.notes;
         // Pan changes of the note's channels after its note-on, on steps it still sounds.
         uint8_t sounding_pan = pan;
         const int32_t stop = std::min(
@@ -517,11 +526,13 @@ void BuildMelody(Song& song, std::vector<Note>& notes, const int (&programs)[16]
             events.back().pan = value;
           } else {
             events.push_back({at, UNSET, 1, UNSET, value});
-            ++report.pan_events;
           }
         }
       }
-      FillTrack(song, t, events, report);
+      const int kept = FillTrack(song, t, events, report);
+      report.notes += kept;
+      report.pan_events +=
+          int(std::min(events.size(), size_t(song.tracks[t].pool.capacity))) - kept;
     }
   }
 }
@@ -571,17 +582,17 @@ void BuildDrums(Song& song, const std::vector<Note>& notes, MidiImportReport& re
       }
       events.push_back({n.step, key, 1, volume, uint8_t(MidiImportPan(n.pan))});
     }
-    report.drum_hits += int(std::min(events.size(), size_t(song.tracks[t].pool.capacity)));
     song.tracks[t].settings.wave_index = uint8_t(s);
     ++report.drum_tracks;
-    FillTrack(song, t, events, report);
+    report.drum_hits += FillTrack(song, t, events, report);
   }
 }
 
-MidiImportResult Import(const MidiFileData& file, Song& song, MidiImportReport& report) {
+MidiImportResult Import(const MidiFileData& file, uint16_t capacity, Song& song,
+                        MidiImportReport& report) {
   Performance p;
   Gather(file, p, report);
-  report.passed_over += file.passed_over;
+  report.passed_over += file.system_exclusive;
   const int tpq = file.ticks_per_quarter;
   ChooseGrid(p, tpq, report);
   const int spb = report.steps_per_beat;
@@ -605,9 +616,11 @@ MidiImportResult Import(const MidiFileData& file, Song& song, MidiImportReport& 
   // Pan changes past the last measure change nothing in the song.
   std::erase_if(p.pans, [&](const PanChange& c) { return StepOf(c.tick, spb, tpq) >= last_step; });
 
-  if (!song.InitDefaults()) return MidiImportResult::NO_MEMORY;
-  for (const Track& t : song.tracks)
-    if (!t.HasPool()) return MidiImportResult::NO_MEMORY;
+  // A new song's settings and fresh pools; every entry free.
+  song.note_capacity = capacity;
+  if (!song.AllocateNotes(capacity)) return MidiImportResult::NO_MEMORY;
+  for (Track& t : song.tracks)
+    t.settings = TrackSettings{1000, 0};
   song.wait_ms = uint16_t(report.wait_ms);
   song.beats_per_bar = uint8_t(report.beats_per_bar);
   song.steps_per_beat = uint8_t(spb);
@@ -624,14 +637,15 @@ MidiImportResult Import(const MidiFileData& file, Song& song, MidiImportReport& 
 }  // namespace
 
 MidiImportResult ImportMidiBytes(std::span<const uint8_t> bytes, Song& song,
-                                 MidiImportReport& report, MidiReadError& read_error) {
+                                 MidiImportReport& report, MidiReadError& read_error,
+                                 uint16_t capacity) {
   report = MidiImportReport{};
   MidiFileData file;
   read_error = ReadMidiBytes(bytes, file);
   if (read_error == MidiReadError::NO_MEMORY) return MidiImportResult::NO_MEMORY;
   if (read_error != MidiReadError::NONE) return MidiImportResult::UNREADABLE;
   try {
-    return Import(file, song, report);
+    return Import(file, capacity, song, report);
   } catch (const std::bad_alloc&) {
     return MidiImportResult::NO_MEMORY;
   }
@@ -644,7 +658,7 @@ MidiImportResult ImportMidiFile(const std::string& path, Song& song, MidiImportR
   read_error = ReadMidiFileBytes(path, bytes);
   if (read_error == MidiReadError::NO_MEMORY) return MidiImportResult::NO_MEMORY;
   if (read_error != MidiReadError::NONE) return MidiImportResult::UNREADABLE;
-  return ImportMidiBytes(bytes, song, report, read_error);
+  return ImportMidiBytes(bytes, song, report, read_error, DEFAULT_NOTE_CAPACITY);
 }
 
 int MidiDrumSoundOfNote(int note) {

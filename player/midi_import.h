@@ -8,10 +8,10 @@
 //   the export writes it: the beats a measure are 3 where the bar is three quarter notes (or
 //   half or twice that: 3/8, 6/8, 12/8), else 4; of the steps a beat the one whose wait (the
 //   quarter note's length / steps, in whole ms) lies within 60..2000 and whose steps the notes'
-//   onsets fall on with the least total error (ties: the least error of the ends, then 4, 3, 6,
-//   2 steps a beat). Later tempo and time signature changes are counted, not followed. Onsets
-//   and ends are rounded to the nearest step; a note keeps at least one step and at most 255.
-//   Steps from MIDI_IMPORT_MEASURES measures on are past the song's last measure.
+//   onsets fall on with the least total error (ties: the least error of the melody notes' ends,
+//   then 4, 3, 6, 2 steps a beat). Later tempo and time signature changes are counted, not
+//   followed. Onsets and ends are rounded to the nearest step; a note keeps at least one step and
+//   at most 255. Steps from MIDI_IMPORT_MEASURES measures on are past the song's last measure.
 // - Drums: channel 10. Each General MIDI drum note (27..87) goes to the nearest of the nine
 //   drum sounds (MidiDrumSoundOfNote; the export's notes give back their own sound); each sound
 //   used is a drum track of its own, sound s on track 8 + s when all sounds used are below 8,
@@ -33,7 +33,8 @@
 //   that gives those bends, nearest 1000). Bends that change under a sounding note, and bends
 //   no freq_adjust gives, are counted.
 // - The song: the default settings and pools (10000 entries), the loop from step 0 to the
-//   file's end rounded up to a whole measure.
+//   file's end rounded up to a whole measure. Events past a pool's capacity (the latest ones)
+//   are counted.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,8 +43,7 @@
 #include <vector>
 
 #include "player/midi_reader.h"
-
-struct Song;
+#include "song/song.h"
 
 constexpr int MIDI_IMPORT_MEASURES = 257;  // measures 0..256, as far as the editor shows
 
@@ -60,12 +60,13 @@ struct MidiImportReport {
   int drum_hits = 0;  // drum hits in the song
   int pan_events = 0;
   // Left out or changed.
-  int no_track_free = 0;      // notes dropped: every line of their channel was taken
-  int outside_keys = 0;       // melody notes outside the keys after the octave move, drum
-                              // notes outside 27..87
-  int past_last_measure = 0;  // notes and events from MIDI_IMPORT_MEASURES measures on
-  int past_capacity = 0;      // events beyond a track's pool
-  int tempo_changes = 0;      // later tempos not followed
+  int no_track_free = 0;       // notes dropped: every line of their channel was taken
+  int outside_keys = 0;        // melody notes outside the keys after the octave move, drum
+                               // notes outside 27..87
+  int past_last_measure = 0;   // notes and events from MIDI_IMPORT_MEASURES measures on
+  int past_capacity = 0;       // notes beyond a track's pool (the latest)
+  int pans_past_capacity = 0;  // pan events beyond it
+  int tempo_changes = 0;       // later tempos not followed
   int time_signature_changes = 0;
   int channels_merged = 0;     // channels that share a track with another
   int drum_sounds_merged = 0;  // drum hits played with a kindred sound
@@ -75,11 +76,12 @@ struct MidiImportReport {
   int program_changes = 0;     // later programs of a channel not followed
   int bends_not_followed = 0;  // notes whose pitch-bend changed while they sounded, or that
                                // no freq_adjust gives
-  size_t passed_over = 0;      // other events: system-exclusive, texts, aftertouch, controllers
+  size_t passed_over = 0;      // other events: system-exclusive, aftertouch, controllers but pan
 
   // The sum of everything dropped (the counts of notes or events not in the song at all).
   int Dropped() const {
-    return no_track_free + outside_keys + past_last_measure + past_capacity + notes_merged;
+    return no_track_free + outside_keys + past_last_measure + past_capacity + pans_past_capacity +
+           notes_merged;
   }
 };
 
@@ -90,10 +92,11 @@ enum class MidiImportResult {
 };
 
 // Builds `song` (a song of its own, with no hooks needed: every setting and list is written
-// here) from a MIDI file's bytes. On anything but OK `song` may be half built and must not be
-// used. Never touches any other song.
+// here, on pools of `capacity` entries) from a MIDI file's bytes. On anything but OK `song`
+// may be half built and must not be used. Never touches any other song.
 MidiImportResult ImportMidiBytes(std::span<const uint8_t> bytes, Song& song,
-                                 MidiImportReport& report, MidiReadError& read_error);
+                                 MidiImportReport& report, MidiReadError& read_error,
+                                 uint16_t capacity = DEFAULT_NOTE_CAPACITY);
 
 // The same from the file at `path`.
 MidiImportResult ImportMidiFile(const std::string& path, Song& song, MidiImportReport& report,

@@ -86,14 +86,14 @@ MidiReadError ReadTrack(const uint8_t* data, size_t size, uint16_t track, MidiFi
         e.data1 = body[0];
         e.data2 = body[1];
       } else {
-        ++out.passed_over;
+        ++out.other_meta;
         continue;
       }
     } else if (status == 0xF0 || status == 0xF7) {
       uint32_t length;
       if (!in.Number(length) || !in.Take(length)) return in.error;
       in.p += length;
-      ++out.passed_over;
+      ++out.system_exclusive;
       continue;
     } else if (status >= 0xF1) {
       return MidiReadError::BAD_STATUS;

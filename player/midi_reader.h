@@ -53,7 +53,8 @@ struct MidiFileData {
   int track_count = 0;  // track chunks read
   int ticks_per_quarter = 0;
   std::vector<MidiEvent> events;
-  size_t passed_over = 0;  // system-exclusive and other meta events
+  size_t system_exclusive = 0;  // passed over
+  size_t other_meta = 0;        // names, texts, markers and the like, passed over
 };
 
 enum class MidiReadError {

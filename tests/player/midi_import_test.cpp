@@ -454,3 +454,34 @@ TEST_F(MidiImport, LinesOutsideTheKeysMoveByOctaves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MidiImport, EventsPastAPoolAreCounted) {
+  MidoFile f;
+  for (int i = 0; i < 6; ++i)
+    f.Note(0, i * 240, 240, 0, 60, 100);  // two steps each
+  // A pan change under the third note: the fourth event of the track, the last in a pool of
+  // four; the three notes after it do not fit.
+  f.Add(0, 2 * 240 + 60, "control_change", "\"channel\": 0, \"control\": 10, \"value\": 0");
+  for (int i = 0; i < 5; ++i)
+    f.Note(0, i * 240, 60, 9, 36, 100);
+  const fs::path path = dir / "in.mid";
+  ASSERT_TRUE(mido_test::WriteWithMido(f, path.string()));
+  const std::vector<uint8_t> bytes = FileBytes(path);
+  Song song;
+  MidiImportReport report;
+  MidiReadError error;
+  ASSERT_EQ(ImportMidiBytes(bytes, song, report, error, 4), MidiImportResult::OK);
+  EXPECT_EQ(song.note_capacity, 4);
+  EXPECT_EQ(report.notes, 3);
+  EXPECT_EQ(report.pan_events, 1);
+  EXPECT_EQ(report.past_capacity, 3 + 1);
+  EXPECT_EQ(report.pans_past_capacity, 0);
+  EXPECT_EQ(report.drum_hits, 4);
+  EXPECT_EQ(ListOf(song, 0).back().pos, 5);  // the pan change, the last event kept
+  for (int t = 0; t < TRACK_COUNT; ++t)
+    EXPECT_EQ(CheckTrack(song, t), "") << t;
+}
+
+}  // namespace

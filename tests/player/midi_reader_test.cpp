@@ -74,7 +74,8 @@ TEST(MidiReader, KeepsChannelMessagesWithRunningStatusAndPassesOverTheRest) {
   ASSERT_EQ(Read(File(0, 96, {track}), data), MidiReadError::NONE);
   EXPECT_EQ(data.format, 0);
   EXPECT_EQ(data.ticks_per_quarter, 96);
-  EXPECT_EQ(data.passed_over, 3u);
+  EXPECT_EQ(data.system_exclusive, 2u);
+  EXPECT_EQ(data.other_meta, 1u);
   struct Expected {
     uint64_t tick;
     MidiEventKind kind;
