@@ -7,7 +7,8 @@
 # builds, and runs the whole suite through ctest: the quick tests
 # first, then the long playback tests (label "long"). Then, each in its own build folder:
 #   1. the song loader's and the side-file parser's fuzzers for $MURVANE_FUZZ_SECONDS (default 60)
-#      seconds between them (build-fuzz/);
+#      seconds between them, then the MIDI import's for $MURVANE_MIDI_FUZZ_SECONDS (default 30)
+#      (build-fuzz/);
 #   2. the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
 #   3. the tests that run the audio thread against others under ThreadSanitizer (build-tsan/).
 # Every sanitizer report fails the run. MURVANE_QUICK=1 runs only the quick tests.
@@ -43,7 +44,7 @@ run_ctest "$build" -LE long
 stage "The long playback tests"
 run_ctest "$build" -L long
 
-stage "Song::Load and the side-file parser under libFuzzer for ${MURVANE_FUZZ_SECONDS:-60} s"
+stage "Song::Load and the side-file parser under libFuzzer for ${MURVANE_FUZZ_SECONDS:-60} s, the MIDI import for ${MURVANE_MIDI_FUZZ_SECONDS:-30} s"
 bash "$root/scripts/fuzz.sh" "${MURVANE_FUZZ_SECONDS:-60}" 2>&1 | grep -v '^#[0-9]' || {
   echo "The fuzzer found an input that breaks a property: see build-fuzz/artifacts/" >&2
   exit 1
