@@ -129,7 +129,9 @@ const char* RenderUsage() {
          "  --version   the program's version\n"
          "OUT.mid (or .midi, in any case) writes the notes as a standard MIDI file instead:\n"
          "the same steps and passes, a track per track that plays notes (--rate and\n"
-         "--no-limit do not apply).\n"
+         "--no-limit do not apply). OUT.mrv saves the song itself.\n"
+         "SONG.mid (or .midi) imports a standard MIDI file as the song: its notes put on the\n"
+         "steps of the grid that fits them best; the last line says what was left out.\n"
          "An existing output file is replaced only when every new file is complete.\n";
 }
 

@@ -11,6 +11,7 @@
 
 #include "player/audio_format.h"
 #include "player/song_export.h"
+#include "render/midi_input.h"
 #include "render/midi_output.h"
 #include "render/progress_line.h"
 #include "render/render_arguments.h"
@@ -203,35 +204,57 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
       return BadArguments(err, "the stem " + Quoted(StemPath(args.output_path, t)) +
                                    " would be the song file itself");
   const bool midi = IsMidiFileName(args.output_path);
+  const bool song_out = IsSongFileName(args.output_path);
   // Refused before anything is loaded or rendered.
-  if (midi && args.stems)
-    return BadArguments(err, "--stems writes audio files; a MIDI file holds every track already");
+  if ((midi || song_out) && args.stems)
+    return BadArguments(err, std::string("--stems writes audio files; a ") +
+                                 (midi ? "MIDI file" : "song") + " holds every track already");
   if (const std::string problem =
-          midi ? "" : OutputFormatProblem(args.output_path, args.rate, args.format);
+          midi || song_out ? "" : OutputFormatProblem(args.output_path, args.rate, args.format);
       !problem.empty())
     return BadArguments(err, problem);
 
-  // Without the wave table the melody tracks would be silent; a MIDI file holds no sound.
-  if (!midi && !LoadWaveTable()) {
+  // Without the wave table the melody tracks would be silent; a MIDI file or a song holds no
+  // sound.
+  if (!midi && !song_out && !LoadWaveTable()) {
     Fail(err, "no wave table, so nothing was rendered");
     return 1;
   }
   std::string reason;
-  if (!LoadSongFile(the_song, args.song_path, reason)) {
-    Fail(err, "cannot load " + Quoted(args.song_path) + ": " + reason);
+  const bool midi_in = IsMidiFileName(args.song_path);
+  MidiImportReport report;
+  if (midi_in ? !ImportMidiSong(the_song, args.song_path, report, reason)
+              : !LoadSongFile(the_song, args.song_path, reason)) {
+    Fail(err, std::string(midi_in ? "cannot import " : "cannot load ") + Quoted(args.song_path) +
+                  ": " + reason);
     return 1;
   }
+  // A MIDI input's report is the last line of a run that succeeds, just before the failure of
+  // one that does not.
+  const auto finish = [&](int code) {
+    if (midi_in) Fail(err, MidiImportSummary(args.song_path, report));
+    return code;
+  };
 
   const CancelOnSignals cancel_on_signals;
+  if (song_out) {
+    the_song.song_path = args.output_path;
+    if (the_song.Save()) return finish(0);
+    finish(1);
+    Fail(err, "cannot write " + Quoted(args.output_path) + ": " + OutputProblem(args.output_path));
+    return 1;
+  }
   // A MIDI file in which nothing sounds is refused, as --stems refuses such a song.
   if (midi && StemTracks(the_song, SoundingTracks(args.mutes)) == 0) {
+    finish(1);
     Fail(err, "no track that sounds holds a note, so no MIDI file was written");
     return 1;
   }
   if (midi) {
     const MidiExportResult result =
         ExportSongToMidi(the_song, args.output_path, MidiOptionsOf(args));
-    if (result == MidiExportResult::OK) return 0;
+    if (result == MidiExportResult::OK) return finish(0);
+    finish(1);
     Fail(err, MidiExportFailure(result, args.output_path, OutputProblem(args.output_path)));
     return 1;
   }
@@ -256,10 +279,11 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   progress.Finish();
   SoundShutdown();
   if (result != ExportResult::OK) {
+    finish(1);
     Fail(err, ExportFailure(result, args));
     return 1;
   }
   if (!args.stems && !args.quiet)
     Say(err, WroteLine(args.output_path, frames, args.rate, loudness));
-  return 0;
+  return finish(0);
 }
