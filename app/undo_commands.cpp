@@ -1,5 +1,7 @@
 #include "app/undo_commands.h"
 
+#include <bit>
+
 #include "app/shell.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
@@ -56,6 +58,13 @@ void ApplyHistory(int (*apply)(SongHistory&, Song&, HistoryChange*)) {
     SeekPlayPosition(the_song, 0);
     ScrollSetMeasure(0);
     ShowPlayPosition(0, 0);
+  }
+  // A press edits the track the editor shows; undone or redone while another one is shown, it
+  // shows that track again, so the change is seen where it was made.
+  if (change.kind == StepKind::NOTE_EDIT && change.parts.tracks &&
+      !(change.parts.tracks & TrackParts(the_song.current_track).tracks)) {
+    the_song.current_track = int8_t(std::countr_zero(change.parts.tracks));
+    ShowEditedTrack();
   }
   RedrawEditingArea();
   ShowUndoEntries();

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "app/autosave.h"
-#include "recovery/autosave_writer.h"
 #include "app/settings_dialog.h"
 #include "app/undo_commands.h"
 #include "platform/audio/engine.h"
@@ -26,6 +25,7 @@
 #include "player/play_state.h"
 #include "player/play_ticks.h"
 #include "player/song_render.h"
+#include "recovery/autosave_writer.h"
 #include "resources/templates.h"
 #include "song/song_file_format.h"
 #include "song/song_history.h"
@@ -466,6 +466,46 @@ TEST_F(Undo, AGridChangeUndoneStartsTheViewAndTheReadOutAtMeasureZero) {
   EXPECT_EQ(GetItemText(player_panel, PLAYER_MEASURE_ID, 16), "0");
   EXPECT_EQ(play_state.play_step, 0);
   EXPECT_EQ(PictureDifference(), "");
+}
+
+// A press edits the shown track; undone or redone while another track is shown, the editor
+// and the track panel show that track again. A range edit never changed the shown track, and
+// its undo does not either.
+TEST_F(Undo, UndoAndRedoOfAPressShowTheTrackItWasMadeOn) {
+  const auto click_track = [](int t) {
+    QTest::mouseClick(DialogItem(track_panel, TRACK_BUTTON_IDS[t]), Qt::LeftButton);
+  };
+  const auto expect_shown = [](int t, const char* when) {
+    EXPECT_EQ(the_song.current_track, t) << when;
+    EXPECT_EQ(GetItemText(track_panel, TRACK_CURRENT_ID, 16), std::to_string(t)) << when;
+    EXPECT_TRUE(IsButtonLatched(track_panel, TRACK_BUTTON_IDS[t])) << when;
+    EXPECT_EQ(PictureDifference(), "") << when;
+  };
+  click_track(3);
+  const Bytes without_note = SavedBytes();
+  PressCanvas(Qt::LeftButton, RollPoint(2, 38));
+  const Bytes with_note = SavedBytes();
+  ASSERT_FALSE(with_note == without_note);
+  click_track(5);
+  UndoOnce(0);
+  expect_shown(3, "undone");
+  EXPECT_TRUE(SavedBytes() == without_note);
+  click_track(9);
+  RedoOnce(2);
+  expect_shown(3, "redone");
+  EXPECT_TRUE(SavedBytes() == with_note);
+  // Undone and redone while its own track is shown, the track stays.
+  UndoOnce(1);
+  expect_shown(3, "undone on its own track");
+  RedoOnce(0);
+  expect_shown(3, "redone on its own track");
+
+  click_track(0);
+  RangeGo(CMD_RANGE_DELETE, {{DELETE_TRACK_ID, "3"}, {DELETE_FROM_ID, "0"}, {DELETE_TO_ID, "1"}});
+  ASSERT_TRUE(SavedBytes() == without_note);
+  UndoOnce(0);
+  EXPECT_TRUE(SavedBytes() == with_note);
+  expect_shown(0, "a range edit undone");
 }
 
 TEST_F(Undo, ANewChangeClearsWhatCouldBeRedone) {
