@@ -74,7 +74,24 @@ sf_count_t Tell(void* user) {
 
 SF_VIRTUAL_IO virtual_io = {FileLength, Seek, Read, Write, Tell};
 
-// Quality 0..10 as the library's compression level (0.0 best .. 1.0 smallest). The MP3
+// Opus's quality steps as the bit rates (kbit/s, stereo) Vorbis and MP3 reach at the same
+// step. Measured on the dense three-minute song of bench/render (and, in brackets, the demo
+// song of the tests looped to 3 minutes):
+//   quality       0    1    2    3    4    5    6    7    8    9   10
+//   Ogg Vorbis   65   82  100  122  145  181  223  258  299  372  516  (32 .. 102 at 7 .. 192)
+//   MP3          70   88  117  123  135  149  171  192  217  252  293  (46 .. 117 at 7 .. 177)
+//   Opus         64   80   96  112  128  160  192  224  256  320  448  (the target below)
+// Opus's encoder runs at a variable rate around its target, near it for dense music (365 for a
+// target of 362 on the dense song) and below it for sparse (0.8 of it on the demo song). Before
+// this table the library's own linear scale put quality 7 at 362 kbit/s.
+constexpr int OPUS_KBITS[MAX_AUDIO_QUALITY + 1] = {64,  80,  96,  112, 128, 160,
+                                                   192, 224, 256, 320, 448};
+// libsndfile sets Opus's target from the compression level L as 12 + 500 (1 - L) kbit/s for
+// two channels (6 to 256 kbit/s a channel).
+constexpr double OPUS_LEVEL_KBITS_MIN = 12.0, OPUS_LEVEL_KBITS_SPAN = 500.0;
+
+// Quality 0..10 as the library's compression level (0.0 best .. 1.0 smallest); for Opus the
+// level whose target is the table's rate. The MP3
 // encoder runs at a variable bitrate (the library's default mode for it, asked for all the
 // same; its answer to that request is not a success flag) and takes levels below 1 only.
 bool SetQuality(SNDFILE* sound, AudioFormat format, int quality) {
@@ -85,6 +102,8 @@ bool SetQuality(SNDFILE* sound, AudioFormat format, int quality) {
   if (!FormatInfo(format).lossy) return true;
   quality = std::clamp(quality, MIN_AUDIO_QUALITY, MAX_AUDIO_QUALITY);
   double level = 1.0 - quality / double(MAX_AUDIO_QUALITY);
+  if (format == AudioFormat::OPUS)
+    level = 1.0 - (OPUS_KBITS[quality] - OPUS_LEVEL_KBITS_MIN) / OPUS_LEVEL_KBITS_SPAN;
   if (format == AudioFormat::MP3) {
     int mode = SF_BITRATE_MODE_VARIABLE;
     sf_command(sound, SFC_SET_BITRATE_MODE, &mode, sizeof mode);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/dense_song.h"
 #include "player/song_export.h"
 #include "song/safe_file.h"
 #include "song/song.h"
@@ -161,6 +162,44 @@ TEST_F(ExportFormats, TheQualityReachesTheLossyEncodersAndNotTheLosslessOnes) {
     } else {
       EXPECT_TRUE(bytes[0] == bytes[1] && bytes[1] == bytes[2]);
     }
+  }
+}
+
+// Opus's quality steps keep to the bit rates of Vorbis and MP3 at the same step: on a dense
+// song (every track busy on every step, as the benchmark's) each step's file lies within 12%
+// of the documented rate (player/audio_file_writer.cpp, docs/export.md) and inside the span of
+// the other two lossy formats' rates, widened by a quarter.
+TEST_F(ExportFormats, OpusQualityStepsKeepToTheBitRatesOfVorbisAndMp3) {
+  constexpr int STEPS = 160, WAIT_MS = 125;  // 20 s
+  constexpr double SECONDS = STEPS * WAIT_MS / 1000.0;
+  constexpr double OPUS_KBITS[] = {64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 448};
+  Song dense;
+  dense.InitDefaults();
+  dense.wait_ms = WAIT_MS;
+  dense.loop_start = 0;
+  dense.loop_end = STEPS;
+  for (int t = 0; t < TRACK_COUNT; ++t)
+    dense.tracks[t].settings.wave_index =
+        uint8_t(t < MELODY_TRACK_COUNT ? t * 11 : t - MELODY_TRACK_COUNT);
+  FillDenseSong(dense, STEPS);
+  const auto kbits = [&](const char* extension, int quality) {
+    const std::string name = "rate" + std::to_string(quality) + extension;
+    ExportOptions options;
+    options.quality = quality;
+    uint64_t frames = 0;
+    EXPECT_EQ(ExportSongToFile(dense, (scratch / name.c_str()).string(), options, &frames),
+              ExportResult::OK);
+    EXPECT_NEAR(double(frames) / DEFAULT_MIX_RATE, SECONDS, 2.1);  // with the ring-out
+    return double(fs::file_size(scratch / name.c_str())) * 8 * DEFAULT_MIX_RATE / double(frames) /
+           1000;
+  };
+  for (int q = MIN_AUDIO_QUALITY; q <= MAX_AUDIO_QUALITY; ++q) {
+    const double opus = kbits(".opus", q), vorbis = kbits(".ogg", q), mp3 = kbits(".mp3", q);
+    SCOPED_TRACE(testing::Message() << "quality " << q << ": Opus " << opus << ", Vorbis " << vorbis
+                                    << ", MP3 " << mp3 << " kbit/s");
+    EXPECT_NEAR(opus, OPUS_KBITS[q], 0.12 * OPUS_KBITS[q]);
+    EXPECT_GT(opus, 0.75 * std::min(vorbis, mp3));
+    EXPECT_LT(opus, 1.25 * std::max(vorbis, mp3));
   }
 }
 
