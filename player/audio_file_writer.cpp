@@ -75,12 +75,12 @@ sf_count_t Tell(void* user) {
 SF_VIRTUAL_IO virtual_io = {FileLength, Seek, Read, Write, Tell};
 
 // Opus's quality steps as the bit rates (kbit/s, stereo) Vorbis and MP3 reach at the same
-// step. Measured on the dense three-minute song of bench/render (and, in brackets, the demo
-// song of the tests looped to 3 minutes):
+// step. Measured on the dense three-minute song of bench/render (in brackets the tests' demo
+// song looped to 3 minutes, at 0, 7 and 10):
 //   quality       0    1    2    3    4    5    6    7    8    9   10
-//   Ogg Vorbis   65   82  100  122  145  181  223  258  299  372  516  (32 .. 102 at 7 .. 192)
-//   MP3          70   88  117  123  135  149  171  192  217  252  293  (46 .. 117 at 7 .. 177)
-//   Opus         64   80   96  112  128  160  192  224  256  320  448  (the target below)
+//   Ogg Vorbis   65   82  100  122  145  181  223  258  299  372  516  (32, 102, 192)
+//   MP3          70   88  117  123  135  149  171  192  217  252  293  (46, 117, 177)
+//   Opus         64   80   96  112  128  160  192  224  256  320  448  (53, 186, 367)
 // Opus's encoder runs at a variable rate around its target, near it for dense music (365 for a
 // target of 362 on the dense song) and below it for sparse (0.8 of it on the demo song). Before
 // this table the library's own linear scale put quality 7 at 362 kbit/s.
