@@ -3,6 +3,8 @@
 // murvane-render. Asks for the file (and before replacing one), then for the loop passes; the
 // sound output is closed for the render and reopened after it.
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +45,16 @@ TrackMask ExportedTracks(bool with_mutes) {
   return with_mutes ? SoundingTracks(TrackMutes()) : ALL_TRACKS;
 }
 
+// What an export that succeeded tells: the mix's figures, or the stems written, the tracks
+// left out and each stem's figures.
+struct ExportOutcome {
+  Loudness loudness;
+  TrackMask stems = 0;
+  StemsReport stems_report;
+};
+
 ExportResult RunExport(const std::string& path, int passes, bool with_mutes, bool stems,
-                       Loudness& loudness) {
+                       ExportOutcome& outcome) {
   const int32_t play_step = play_state.play_step;
   // A preview still ringing fades out rather than stopping with a click.
   if (RunningAudioOutput() == AudioOutputKind::DEVICE) FadeOutVoices();
@@ -61,8 +71,10 @@ ExportResult RunExport(const std::string& path, int passes, bool with_mutes, boo
     // the export too; a signal handler may also stop it at once through RequestExportCancel.
     return !ProgressCancelled(progress) && !QuitRequested();
   };
-  const ExportResult result = stems ? ExportSongStems(the_song, path, options)
-                                    : ExportSongToFile(the_song, path, options, nullptr, &loudness);
+  const ExportResult result =
+      stems
+          ? ExportSongStems(the_song, path, options, &outcome.stems, nullptr, &outcome.stems_report)
+          : ExportSongToFile(the_song, path, options, nullptr, &outcome.loudness);
   CloseProgressWindow(progress);
   // The export leaves the mixer open with the song's voices; should it have failed to open
   // one, the program's own engine comes back as at start-up.
@@ -77,26 +89,60 @@ ExportResult RunExport(const std::string& path, int passes, bool with_mutes, boo
   return result;
 }
 
-// "書き出しました", and on a second line the loudness and true peak of what was written.
-std::string ExportedText(const Loudness& loudness) {
-  std::string text = MSG_EXPORTED;
-  if (!loudness.measured) return text;
-  char lufs[32], peak[32];
-  FormatLoudnessFigure(loudness.integrated_lufs, lufs, sizeof lufs);
-  FormatLoudnessFigure(loudness.true_peak_dbtp, peak, sizeof peak);
-  return text.append("\n")
-      .append(LABEL_LOUDNESS)
-      .append(lufs)
-      .append(" LUFS")
-      .append(LABEL_TRUE_PEAK)
-      .append(peak)
-      .append(" dBTP");
+std::string Figure(double figure) {
+  char text[32];
+  FormatLoudnessFigure(figure, text, sizeof text);
+  return text;
 }
 
-void Report(ExportResult result, const Loudness& loudness) {
+// "3、5、12"
+std::string TrackNumbers(TrackMask tracks) {
+  std::string text;
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    if (!(tracks & TrackBit(t))) continue;
+    if (!text.empty()) text += TRACK_SEPARATOR;
+    text += std::to_string(t);
+  }
+  return text;
+}
+
+// "書き出しました", then the loudness and true peak of what was written: the mix's, or the
+// range of the stems' loudness and their highest true peak; then the tracks left out.
+std::string ExportedText(const ExportOutcome& outcome, bool stems) {
+  std::string text = MSG_EXPORTED;
+  Loudness figures = outcome.loudness;
+  double quietest = HUGE_VAL;
+  if (stems) {
+    figures = Loudness{true, -HUGE_VAL, -HUGE_VAL};
+    for (int t = 0; t < TRACK_COUNT; ++t) {
+      if (!(outcome.stems & TrackBit(t))) continue;
+      const Loudness& l = outcome.stems_report.loudness[t];
+      figures.measured = figures.measured && l.measured;
+      quietest = std::min(quietest, l.integrated_lufs);
+      figures.integrated_lufs = std::max(figures.integrated_lufs, l.integrated_lufs);
+      figures.true_peak_dbtp = std::max(figures.true_peak_dbtp, l.true_peak_dbtp);
+    }
+  }
+  if (figures.measured) {
+    text.append("\n").append(LABEL_LOUDNESS);
+    if (stems && quietest < figures.integrated_lufs)
+      text.append(Figure(quietest)).append(RANGE_SEPARATOR);
+    text.append(Figure(figures.integrated_lufs)).append(" LUFS");
+    text.append(stems ? LABEL_HIGHEST_TRUE_PEAK : LABEL_TRUE_PEAK);
+    text.append(Figure(figures.true_peak_dbtp)).append(" dBTP");
+  }
+  if (outcome.stems_report.left_out != 0)
+    text.append("\n")
+        .append(LABEL_LEFT_OUT)
+        .append(TrackNumbers(outcome.stems_report.left_out))
+        .append(LABEL_LEFT_OUT_END);
+  return text;
+}
+
+void Report(ExportResult result, const ExportOutcome& outcome, bool stems) {
   switch (result) {
     case ExportResult::OK:
-      ShowMessage(main_window, ExportedText(loudness).c_str(), CAPTION_MESSAGE);
+      ShowMessage(main_window, ExportedText(outcome, stems), CAPTION_MESSAGE);
       return;
     case ExportResult::CANCELLED:
       return;  // the user's own choice needs no message
@@ -116,6 +162,14 @@ void Report(ExportResult result, const Loudness& loudness) {
       ShowMessage(main_window, MSG_NO_SOUND, CAPTION_EXPORT_ERROR);
       return;
     case ExportResult::NO_STEMS:
+      if (outcome.stems_report.left_out != 0) {
+        ShowMessage(main_window,
+                    std::string(LABEL_TRACKS)
+                        .append(TrackNumbers(outcome.stems_report.left_out))
+                        .append(MSG_NO_STEMS_SOUND),
+                    CAPTION_EXPORT_ERROR);
+        return;
+      }
       ShowMessage(main_window, MSG_NO_STEMS, CAPTION_EXPORT_ERROR);
       return;
     case ExportResult::UNKNOWN_FORMAT:
@@ -151,10 +205,10 @@ void CommandExportWav() {
     if (choice.write_stems && !MayWriteStems(path, ExportedTracks(choice.honour_mutes))) return;
     // Nothing may start a play or change the song while the render runs.
     EnableWindow(main_window, false);
-    Loudness loudness;
+    ExportOutcome outcome;
     const ExportResult result =
-        RunExport(path, passes, choice.honour_mutes, choice.write_stems, loudness);
+        RunExport(path, passes, choice.honour_mutes, choice.write_stems, outcome);
     EnableWindow(main_window, true);
-    Report(result, loudness);
+    Report(result, outcome, choice.write_stems);
   });
 }

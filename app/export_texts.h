@@ -27,9 +27,20 @@ inline constexpr const char* MSG_NO_STEMS = "音符のあるトラックがあ�
 inline constexpr const char* MSG_PASSES_WRONG = "ループ回数は1～99にしてください";
 inline constexpr const char* CAPTION_PASSES = "ERROR(ループ回数)";
 inline constexpr const char* MSG_EXPORTED = "書き出しました";
-// The second line of the report: "ラウドネス -14.2 LUFS、トゥルーピーク -1.0 dBTP".
+// The second line of the report: "ラウドネス -14.2 LUFS、トゥルーピーク -1.0 dBTP"; for stems
+// "ラウドネス -28.9～-13.6 LUFS、トゥルーピーク最大 -8.5 dBTP". A third for stems left out:
+// "音のないトラック 3、5 は書き出していません".
 inline constexpr const char* LABEL_LOUDNESS = "ラウドネス ";
 inline constexpr const char* LABEL_TRUE_PEAK = "、トゥルーピーク ";
+inline constexpr const char* LABEL_HIGHEST_TRUE_PEAK = "、トゥルーピーク最大 ";
+inline constexpr const char* RANGE_SEPARATOR = "～";
+inline constexpr const char* TRACK_SEPARATOR = "、";
+inline constexpr const char* LABEL_LEFT_OUT = "音のないトラック ";
+inline constexpr const char* LABEL_LEFT_OUT_END = " は書き出していません";
+// Every track with notes was silent over the steps played: "トラック 3、5 は...".
+inline constexpr const char* LABEL_TRACKS = "トラック ";
+inline constexpr const char* MSG_NO_STEMS_SOUND =
+    " は書き出す範囲で音が出ないので、書き出していません";
 inline constexpr const char* CAPTION_EXPORT_ERROR = "Error (Export)";
 inline constexpr const char* MSG_OVER_SONG = "曲データのファイルには書き出せません";
 inline constexpr const char* MSG_TOO_LONG = "曲が長すぎてWAVファイルに書き出せません";

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio_output.h"
@@ -12,6 +14,7 @@
 #include "platform/audio/limiter.h"
 #include "player/audio_file_writer.h"
 #include "player/background_audio_writer.h"
+#include "player/parallel_encoders.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"
 #include "player/safe_file_set.h"
@@ -28,6 +31,8 @@ namespace {
 constexpr uint64_t PIECE_FRAMES = 256;
 // The progress callback is called once every this many pieces.
 constexpr uint64_t PIECES_PER_PROGRESS = 16;
+// And, while the stems' encoders finish after the render, this often.
+constexpr double PROGRESS_WAIT_SECONDS = 0.05;
 
 std::atomic<bool> export_cancel_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from signal handlers");
@@ -192,7 +197,13 @@ struct Stem {
   int track = 0;
   AudioFileWriter file;
   std::vector<int16_t> ring_out;
+  bool sounds = false;                   // a sample of it is not 0
+  std::unique_ptr<LoudnessMeter> meter;  // when the caller asked for the figures
 };
+
+bool Sounds(const int16_t* piece, size_t frames) {
+  return std::any_of(piece, piece + 2 * frames, [](int16_t s) { return s != 0; });
+}
 
 void AbortStems(std::vector<Stem>& stems) {
   for (Stem& stem : stems)
@@ -288,9 +299,10 @@ TrackMask StemTracks(const Song& song, TrackMask sounding) {
 
 ExportResult ExportSongStems(const Song& song, const std::string& path,
                              const ExportOptions& options, TrackMask* stems_written,
-                             uint64_t* frames_written) {
+                             uint64_t* frames_written, StemsReport* report) {
   if (stems_written) *stems_written = 0;
   if (frames_written) *frames_written = 0;
+  if (report) *report = StemsReport{};
   Plan plan;
   ExportResult result = PlanExport(song, path, options, plan);
   if (result != ExportResult::OK) return result;
@@ -308,52 +320,101 @@ ExportResult ExportSongStems(const Song& song, const std::string& path,
       AbortStems(stems);
       return ExportResult::CANNOT_CREATE;
     }
+    if (report)
+      stem.meter = std::make_unique<LoudnessMeter>(options.rate, LoudnessMeter::Threads::NONE);
   }
-  // Each track alone, from an engine as fresh as the mix's, over the mix's steps.
   const uint64_t total = plan.stepped * stems.size();
   uint64_t ring_out = 0;  // the mix's: the longest of the tracks'
-  for (size_t i = 0; i < stems.size() && result == ExportResult::OK; ++i) {
-    Stem& stem = stems[i];
-    if (i > 0 && !RestartSound(song, options.rate)) {
-      result = ExportResult::NO_SOUND;
-      break;
-    }
-    PlayEnd end;
-    {
+  {
+    // The tracks render one after another (the engine is one) and far faster than they
+    // encode; the encoders take them on as many threads as asked.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers = options.stem_threads > 0 ? size_t(options.stem_threads) : cores;
+    ParallelEncoders encoders(int(std::min(workers, stems.size())), StemMemoryBudget());
+    // The progress is the encoders': the frames of the stepped parts encoded.
+    const auto progress = [&] {
+      return !options.progress ||
+             options.progress(std::min<uint64_t>(encoders.FramesEncoded(), total), total);
+    };
+    ExportOptions render_options = options;
+    render_options.progress = [&progress](uint64_t, uint64_t) { return progress(); };
+    // Until the encoders are done, with the progress now and then and once they are: a
+    // cancel up to then still leaves everything as it was.
+    const auto wait = [&] {
+      for (bool done = false; !done;) {
+        done = encoders.WaitFor(PROGRESS_WAIT_SECONDS);
+        if (ExportCancelRequested() || !progress() || ExportCancelRequested())
+          return ExportResult::CANCELLED;
+      }
+      return encoders.Succeeded() ? ExportResult::OK : ExportResult::WRITE_FAILED;
+    };
+    // Each track alone, from an engine as fresh as the mix's, over the mix's steps.
+    for (size_t i = 0; i < stems.size() && result == ExportResult::OK; ++i) {
+      Stem& stem = stems[i];
+      if (i > 0 && !RestartSound(song, options.rate)) {
+        result = ExportResult::NO_SOUND;
+        break;
+      }
+      const int job = encoders.Open(stem.file, stem.meter.get(), false);
       // Never limited: the stems are the parts of the mix before its limiter.
-      BackgroundAudioWriter writer(stem.file);
-      end = PlayExport(
-          song, TrackBit(stem.track), false, plan, options, i * plan.stepped, total,
-          [&writer](const int16_t* piece, size_t n) { return writer.Append(piece, n); },
+      const PlayEnd end = PlayExport(
+          song, TrackBit(stem.track), false, plan, render_options, 0, total,
+          [&](const int16_t* piece, size_t n) {
+            stem.sounds = stem.sounds || Sounds(piece, n);
+            return encoders.Append(job, piece, n);
+          },
           [&stem](const int16_t* piece, size_t n) {
+            stem.sounds = stem.sounds || Sounds(piece, n);
             stem.ring_out.insert(stem.ring_out.end(), piece, piece + 2 * n);
             return true;
           });
-      if (!writer.Flush() && end == PlayEnd::DONE) end = PlayEnd::WRITE_FAILED;
+      encoders.Close(job);
+      ring_out = std::max<uint64_t>(ring_out, stem.ring_out.size() / 2);
+      result = Failure(end);
     }
-    ring_out = std::max<uint64_t>(ring_out, stem.ring_out.size() / 2);
-    result = Failure(end);
-  }
-  // Every stem ends where the mix does: its own ring-out, then silence.
-  for (size_t i = 0; i < stems.size() && result == ExportResult::OK; ++i) {
-    Stem& stem = stems[i];
-    stem.ring_out.resize(2 * ring_out, 0);
-    if (!AppendAudioFile(stem.file, stem.ring_out.data(), ring_out) ||
-        !CompleteAudioFile(stem.file))
-      result = ExportResult::WRITE_FAILED;
-  }
+    if (result == ExportResult::OK) result = wait();
+    // A track whose notes all lie beyond the steps played (or sound at no level) has no stem.
+    if (result == ExportResult::OK &&
+        std::none_of(stems.begin(), stems.end(), [](const Stem& s) { return s.sounds; }))
+      result = ExportResult::NO_STEMS;
+    // Every stem ends where the mix does: its own ring-out, then silence.
+    for (size_t i = 0; i < stems.size() && result == ExportResult::OK; ++i) {
+      Stem& stem = stems[i];
+      if (!stem.sounds) continue;
+      stem.ring_out.resize(2 * ring_out, 0);
+      const int job = encoders.Open(stem.file, stem.meter.get(), true);
+      encoders.Append(job, stem.ring_out.data(), ring_out);
+      encoders.Close(job);
+    }
+    if (result == ExportResult::OK) result = wait();
+    if (result != ExportResult::OK) encoders.Cancel();
+  }  // every encoder has stopped: the files are the caller's again
   if (result == ExportResult::OK) {
     std::vector<SafeFile*> files;
-    for (Stem& stem : stems)
-      files.push_back(&stem.file.file);
+    for (Stem& stem : stems) {
+      if (stem.sounds)
+        files.push_back(&stem.file.file);
+      else
+        AbortAudioFile(stem.file);
+    }
     if (!PlaceSafeFilesTogether(files.data(), files.size())) result = ExportResult::WRITE_FAILED;
   }
   if (result != ExportResult::OK) {
     AbortStems(stems);
+    if (report && result == ExportResult::NO_STEMS) report->left_out = tracks;
     return result;
   }
   if (options.progress) options.progress(total, total);
-  if (stems_written) *stems_written = tracks;
+  TrackMask written = 0;
+  for (Stem& stem : stems) {
+    if (!stem.sounds) {
+      if (report) report->left_out |= TrackBit(stem.track);
+      continue;
+    }
+    written |= TrackBit(stem.track);
+    if (report) stem.meter->Finish(report->loudness[stem.track]);
+  }
+  if (stems_written) *stems_written = written;
   if (frames_written) *frames_written = plan.stepped + ring_out;
   return ExportResult::OK;
 }

@@ -59,6 +59,9 @@ struct ExportOptions {
   // rendered on at the end and dropped at the start. The mixer's own setting is put back
   // after the export.
   bool limit = true;
+  // Stems: how many files are encoded at once; 0 for one per core. The files are the same
+  // bytes however many.
+  int stem_threads = 0;
   // Called between pieces of the render with the frames done and the frames of the stepped
   // part (the ring-out is not counted in either; for stems, of every track's render in turn);
   // returning false cancels the export.
@@ -101,13 +104,26 @@ std::string StemPath(const std::string& path, int track);
 // The tracks that get a stem: those of `sounding` that hold at least one note.
 TrackMask StemTracks(const Song& song, TrackMask sounding);
 
-// One file per track of StemTracks(song, options.sounding_tracks), at StemPath(path, t), in
-// the format `path`'s extension names. Each holds exactly that track's part of the mix
-// ExportSongToFile would write: the track rendered alone (the others muted, so they still
-// follow their pan and volume), over the mix's steps and padded to the mix's length, so every
-// stem is as long as the mix and the stems added up are the mix. All or nothing: on any result
-// other than OK no stem is left and every existing file is untouched. `stems_written` (when
-// given) receives the tracks written, `frames_written` each file's length.
+// What a stems export reports beside its files.
+struct StemsReport {
+  // Tracks that hold a note but make no sound within the exported steps (every note beyond
+  // them, for instance), so they got no file.
+  TrackMask left_out = 0;
+  // Each written stem's loudness and true peak (the others unmeasured).
+  Loudness loudness[TRACK_COUNT];
+};
+
+// One file per track of StemTracks(song, options.sounding_tracks) that sounds, at
+// StemPath(path, t), in the format `path`'s extension names. Each holds exactly that track's
+// part of the mix ExportSongToFile would write: the track rendered alone (the others muted, so
+// they still follow their pan and volume), over the mix's steps and padded to the mix's
+// length, so every stem is as long as the mix and the stems added up are the mix. A track
+// whose render is silent throughout gets no file (NO_STEMS when none sounds). The tracks
+// render one after another and are encoded on up to `options.stem_threads` threads at once.
+// All or nothing: on any result other than OK no stem is left and every existing file is
+// untouched. `stems_written` (when given) receives the tracks written, `frames_written` each
+// file's length, `report` the tracks left out and (measured only when given) each stem's
+// loudness.
 ExportResult ExportSongStems(const Song& song, const std::string& path,
                              const ExportOptions& options, TrackMask* stems_written = nullptr,
-                             uint64_t* frames_written = nullptr);
+                             uint64_t* frames_written = nullptr, StemsReport* report = nullptr);

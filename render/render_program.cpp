@@ -3,11 +3,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "player/audio_format.h"
 #include "player/song_export.h"
@@ -124,7 +127,30 @@ std::string CreationProblem(const RenderArguments& args) {
   return "cannot write " + Quoted(args.output_path) + ": " + OutputProblem(args.output_path);
 }
 
-std::string ExportFailure(ExportResult result, const RenderArguments& args) {
+// "track 3", "tracks 3 and 5", "tracks 1, 3 and 5".
+std::string TracksText(TrackMask tracks) {
+  std::vector<int> list;
+  for (int t = 0; t < TRACK_COUNT; ++t)
+    if (tracks & TrackBit(t)) list.push_back(t);
+  std::string text = list.size() == 1 ? "track " : "tracks ";
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) text += i + 1 == list.size() ? " and " : ", ";
+    text += std::to_string(list[i]);
+  }
+  return text;
+}
+
+bool Several(TrackMask tracks) {
+  return (tracks & (tracks - 1)) != 0;
+}
+
+// Of tracks that hold notes but none within the steps the export plays.
+std::string SoundNowhere(TrackMask tracks) {
+  return std::string(Several(tracks) ? " sound" : " sounds") + " nowhere within the steps played";
+}
+
+std::string ExportFailure(ExportResult result, const RenderArguments& args,
+                          TrackMask left_out = 0) {
   const std::string output = "cannot write " + Quoted(args.output_path) + ": ";
   switch (result) {
     case ExportResult::OK:
@@ -146,6 +172,8 @@ std::string ExportFailure(ExportResult result, const RenderArguments& args) {
              hours + " hours at " + std::to_string(args.rate) + " Hz)";
     }
     case ExportResult::NO_STEMS:
+      if (left_out != 0)
+        return TracksText(left_out) + SoundNowhere(left_out) + ", so no stem was written";
       return "no track that sounds holds a note, so no stem was written";
     case ExportResult::SOUND_BUSY:
       return "the sound engine is busy";
@@ -159,6 +187,37 @@ std::string ExportFailure(ExportResult result, const RenderArguments& args) {
       return "interrupted; no file was written";
   }
   return "the export failed";
+}
+
+// The last line of a render that wrote stems: how many, how long, and the range of their
+// loudness and their highest true peak.
+std::string WroteStemsLine(const std::string& path, TrackMask written, uint64_t frames, int rate,
+                           const StemsReport& report) {
+  char duration[32];
+  FormatDuration(frames, rate, duration, sizeof duration);
+  int count = 0;
+  double quietest = HUGE_VAL, loudest = -HUGE_VAL, peak = -HUGE_VAL;
+  bool measured = true;
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    if (!(written & TrackBit(t))) continue;
+    const Loudness& l = report.loudness[t];
+    ++count;
+    measured = measured && l.measured;
+    quietest = std::min(quietest, l.integrated_lufs);
+    loudest = std::max(loudest, l.integrated_lufs);
+    peak = std::max(peak, l.true_peak_dbtp);
+  }
+  std::string line = "wrote " + std::to_string(count) + (count == 1 ? " stem" : " stems") +
+                     " beside " + Quoted(path) + " (" + duration + ")";
+  if (!measured || count == 0) return line;
+  char low[32], high[32], top[32];
+  FormatLoudnessFigure(quietest, low, sizeof low);
+  FormatLoudnessFigure(loudest, high, sizeof high);
+  FormatLoudnessFigure(peak, top, sizeof top);
+  if (count == 1)
+    return line + ": integrated loudness " + high + " LUFS, true peak " + top + " dBTP";
+  return line + ": integrated loudness " + low + " to " + high + " LUFS, true peak up to " + top +
+         " dBTP";
 }
 
 // The last line of a render that wrote its file: what it wrote, how long, and how loud.
@@ -273,17 +332,26 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   };
   uint64_t frames = 0;
   Loudness loudness;
+  TrackMask stems = 0;
+  StemsReport stems_report;
   const ExportResult result =
-      args.stems ? ExportSongStems(the_song, args.output_path, options)
-                 : ExportSongToFile(the_song, args.output_path, options, &frames, &loudness);
+      args.stems
+          ? ExportSongStems(the_song, args.output_path, options, &stems, &frames, &stems_report)
+          : ExportSongToFile(the_song, args.output_path, options, &frames, &loudness);
   progress.Finish();
   SoundShutdown();
   if (result != ExportResult::OK) {
     finish(1);
-    Fail(err, ExportFailure(result, args));
+    Fail(err, ExportFailure(result, args, stems_report.left_out));
     return 1;
   }
-  if (!args.stems && !args.quiet)
-    Say(err, WroteLine(args.output_path, frames, args.rate, loudness));
+  // Said even with --quiet: a file the user may expect is not there.
+  if (stems_report.left_out != 0)
+    Say(err, TracksText(stems_report.left_out) + SoundNowhere(stems_report.left_out) +
+                 ", so no stem was written for " +
+                 (Several(stems_report.left_out) ? "them" : "it"));
+  if (!args.quiet)
+    Say(err, args.stems ? WroteStemsLine(args.output_path, stems, frames, args.rate, stems_report)
+                        : WroteLine(args.output_path, frames, args.rate, loudness));
   return finish(0);
 }

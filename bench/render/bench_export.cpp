@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bench/dense_song.h"
@@ -116,6 +117,40 @@ BENCHMARK(BM_ExportDenseThreeMinuteSong)
     ->DenseRange(0, 4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The sixteen Ogg Vorbis stems of the dense song, against one Ogg export of its mix in the
+// same iteration (`x_one_export`), as the program writes them (measured, on one encoder a core)
+// and, for comparison, on one encoder (argument 1). Goal: at most 2 x one export on a machine
+// with 4 or more cores.
+void BM_OggStemsOfTheDenseSong(benchmark::State& state) {
+  LoadWaveTableFrom(MURVANE_WAVE_FILE);
+  static std::unique_ptr<Song> song = DenseSong();
+  const std::string mix = TargetPath(".ogg");
+  ExportOptions options;
+  options.stem_threads = int(state.range(0));
+  state.SetLabel(options.stem_threads == 0 ? "one encoder a core" : "one encoder");
+  double stems_seconds = 0, mix_seconds = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    StemsReport report;
+    if (ExportSongStems(*song, mix, options, nullptr, nullptr, &report) != ExportResult::OK)
+      state.SkipWithError("the stems failed");
+    stems_seconds += SecondsSince(t0);
+    state.PauseTiming();
+    Loudness loudness;
+    t0 = std::chrono::steady_clock::now();
+    ExportSongToFile(*song, mix, ExportOptions{}, nullptr, &loudness);
+    mix_seconds += SecondsSince(t0);
+    state.ResumeTiming();
+  }
+  state.counters["x_one_export"] = stems_seconds / mix_seconds;
+  state.counters["threads"] = std::thread::hardware_concurrency();
+  std::filesystem::remove(mix);
+  for (int t = 0; t < TRACK_COUNT; ++t)
+    std::filesystem::remove(StemPath(mix, t));
+  SoundShutdown();
+}
+BENCHMARK(BM_OggStemsOfTheDenseSong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same number of bytes written through the safe-file writer (temporary file, sync, rename).
 void BM_SafeWriteOfTheSameSize(benchmark::State& state) {

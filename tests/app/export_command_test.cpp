@@ -107,6 +107,55 @@ TEST_F(ExportCommand, TheClosingMessageGivesTheFilesLoudnessAndTruePeak) {
   }
 }
 
+// With the stems box set, the closing message gives the range of the stems' loudness and
+// their highest true peak, and names a track left out because it sounds nowhere within the
+// steps played; with only such a track, nothing is written and the message says why.
+TEST_F(ExportCommand, TheStemsMessageGivesTheirFiguresAndTheTracksLeftOut) {
+  SetList(the_song, 3, {{60, 50, 4, 200, 6}});  // after the loop end: never played
+  const auto run = [&] {
+    asked.clear();
+    Answer({{1, Path("menu.wav")}});
+    RunCommand([](WindowHandle d) {
+      QTest::mouseClick(DialogItem(d, EXPORT_MUTES_ID), Qt::LeftButton);
+      QTest::mouseClick(DialogItem(d, EXPORT_STEMS_ID), Qt::LeftButton);
+      Type(d, "1");
+    });
+    EXPECT_TRUE(dialog_seen);
+    return WholeMessagesAsked();
+  };
+  const std::vector<std::string> messages = run();
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string start = "Message: 書き出しました\nラウドネス ";
+  ASSERT_EQ(messages[0].substr(0, start.size()), start) << messages[0];
+  double low = 0, high = 0, top = 0;
+  ASSERT_EQ(std::sscanf(messages[0].c_str() + start.size(),
+                        "%lf～%lf LUFS、トゥルーピーク最大 %lf dBTP", &low, &high, &top),
+            3)
+      << messages[0];
+  double loudest = -HUGE_VAL, peak = -HUGE_VAL;
+  for (const char* name : {"menu-00.wav", "menu-01.wav", "menu-08.wav", "menu-09.wav"}) {
+    const SoundFile file = ReadSoundFile(dir / name);
+    const Loudness l = LoudnessOfSamples(file.samples, file.rate);
+    loudest = std::max(loudest, l.integrated_lufs);
+    peak = std::max(peak, l.true_peak_dbtp);
+  }
+  EXPECT_NEAR(high, loudest, 0.05);
+  EXPECT_NEAR(top, peak, 0.05);
+  EXPECT_LT(low, high);
+  EXPECT_EQ(messages[0].substr(messages[0].rfind('\n') + 1),
+            "音のないトラック 3 は書き出していません");
+  EXPECT_FALSE(fs::exists(dir / "menu-03.wav"));
+
+  // Track 3 alone (soloed in the track panel, the mutes honoured).
+  QTest::mouseClick(DialogItem(track_panel, TRACK_BUTTON_IDS[3]), Qt::MiddleButton);
+  const std::vector<std::string> names = FolderNames(dir);
+  EXPECT_EQ(run(),
+            std::vector<std::string>{"Error (Export): トラック 3 は書き出す範囲で音が出ないので、"
+                                     "書き出していません"});
+  EXPECT_EQ(FolderNames(dir), names);
+  ClearTrackMutesShown();
+}
+
 // The session's mute and solo reach the file only when "ミュートを反映" is set; then it holds
 // what murvane-render writes with the same --mute and --solo.
 TEST_F(ExportCommand, TheMuteBoxIsUnsetAtFirstAndWhenSetTheExportHonoursMuteAndSolo) {

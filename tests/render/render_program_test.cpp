@@ -286,6 +286,65 @@ TEST(RenderProgram, ItsLastLineGivesTheFilesLoudnessAndTruePeak) {
   }
 }
 
+// With --stems a track whose notes all lie beyond the steps played gets no file, and a line
+// says so (also with --quiet); the last line gives the range of the stems' loudness and their
+// highest true peak, as libebur128 measures the files. With only such tracks, nothing is
+// written and the program fails.
+TEST(RenderProgram, StemsNameTheTracksLeftOutAndEndWithTheirFigures) {
+  ScratchFolder scratch;
+  Song song;
+  MakeDemoSong(song);
+  SetList(song, 3, {{DEMO_LOOP_END + 4, 50, 4, 200, 6}});  // never reached: the loop jumps back
+  WriteSongFile(song, scratch / "song.mrv");
+  const std::string left_out =
+      "murvane-render: track 3 sounds nowhere within the steps played, so no stem was written "
+      "for it";
+
+  RunResult r = RunRenderProgram({"song.mrv", "out.wav", "--stems"}, scratch.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(FolderNames(scratch.path()),
+            (std::vector<std::string>{"out-00.wav", "out-01.wav", "out-08.wav", "out-09.wav",
+                                      "song.mrv"}));
+  EXPECT_EQ(FirstLine(r.err), left_out);
+  double quietest = HUGE_VAL, loudest = -HUGE_VAL, peak = -HUGE_VAL;
+  uint64_t frames = 0;
+  for (const char* name : {"out-00.wav", "out-01.wav", "out-08.wav", "out-09.wav"}) {
+    const SoundFile file = ReadSoundFile(scratch / name);
+    const Loudness l = LoudnessOfSamples(file.samples, file.rate);
+    quietest = std::min(quietest, l.integrated_lufs);
+    loudest = std::max(loudest, l.integrated_lufs);
+    peak = std::max(peak, l.true_peak_dbtp);
+    frames = file.Frames();
+  }
+  char duration[32];
+  FormatDuration(frames, 48000, duration, sizeof duration);
+  const std::string start = "murvane-render: wrote 4 stems beside 'out.wav' (" +
+                            std::string(duration) + "): integrated loudness ";
+  const std::string last = FirstLine(r.err.substr(FirstLine(r.err).size() + 1));
+  ASSERT_EQ(last.substr(0, start.size()), start) << r.err;
+  double low = 0, high = 0, top = 0;
+  ASSERT_EQ(std::sscanf(last.c_str() + start.size(), "%lf to %lf LUFS, true peak up to %lf dBTP",
+                        &low, &high, &top),
+            3)
+      << last;
+  EXPECT_NEAR(low, quietest, 0.05);
+  EXPECT_NEAR(high, loudest, 0.05);
+  EXPECT_NEAR(top, peak, 0.05);
+  EXPECT_LT(low, high);
+
+  r = RunRenderProgram({"song.mrv", "quiet.wav", "--stems", "--quiet"}, scratch.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, left_out + "\n");
+
+  const std::vector<std::string> names = FolderNames(scratch.path());
+  r = RunRenderProgram({"song.mrv", "solo.wav", "--stems", "--solo", "3"}, scratch.path());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "murvane-render: track 3 sounds nowhere within the steps played, so no stem was "
+            "written\n");
+  EXPECT_EQ(FolderNames(scratch.path()), names);
+}
+
 struct FakeClock {
   double now = 0;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/dense_song.h"
 #include "player/song_export.h"
 #include "player/song_render.h"
 #include "song/safe_file.h"
@@ -17,6 +18,7 @@
 #include "sound/sound_device.h"
 #include "sound/wave_table.h"
 #include "tests/render/export_fixture.h"
+#include "tests/render/file_loudness.h"
 #include "tests/render/sound_file_reader.h"
 
 namespace {
@@ -274,6 +276,106 @@ TEST_F(Stems, AFailureOrACancelLeavesEveryFileAsItWas) {
   ASSERT_EQ(ExportSongStems(song, At("mix.wav"), Options()), ExportResult::OK);
   Wav first;
   EXPECT_TRUE(ReadWav(At("mix-00.wav"), first));
+}
+
+// A track whose notes all lie beyond the steps the export plays (after the loop end, which the
+// play never reaches) would be silence: it gets no file, and the report names it; when no
+// track is left, nothing is written at all.
+TEST_F(Stems, ATrackSilentWithinTheStepsPlayedGetsNoFileAndTheReportNamesIt) {
+  SetList(song, 3, {{60, 50, 4, 200, 6}});  // after the loop end (48)
+  SetList(song, 12, {{DEMO_LOOP_END + 2, 40, 1, 200, 6}});
+  TrackMask written = 0;
+  StemsReport report;
+  ASSERT_EQ(ExportSongStems(song, At("mix.wav"), Options(), &written, nullptr, &report),
+            ExportResult::OK);
+  EXPECT_EQ(written, TrackMask(TrackBit(0) | TrackBit(1) | TrackBit(8) | TrackBit(9)));
+  EXPECT_EQ(report.left_out, TrackMask(TrackBit(3) | TrackBit(12)));
+  EXPECT_EQ(FolderNames(scratch.path()), StemNames("mix.wav", written));
+
+  // Only the silent ones sound: nothing is written, and the report still names them.
+  std::ofstream(At("mix-03.wav")) << "older 3";
+  const std::vector<std::string> names = FolderNames(scratch.path());
+  ASSERT_EQ(ExportSongStems(song, At("mix.wav"), Options(TrackMask(TrackBit(3) | TrackBit(12))),
+                            &written, nullptr, &report),
+            ExportResult::NO_STEMS);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(report.left_out, TrackMask(TrackBit(3) | TrackBit(12)));
+  EXPECT_EQ(FolderNames(scratch.path()), names);
+  const std::vector<uint8_t> old = ReadAll(At("mix-03.wav"));
+  EXPECT_EQ(std::string(old.begin(), old.end()), "older 3");
+}
+
+// The encoders run on several threads, each file on one, so the files are the same bytes as
+// when they are encoded one at a time: the demo song in each format (Ogg streams carry a
+// random serial number, so there the decoded samples), and sixteen busy tracks on fewer
+// threads than files. Each stem's reported loudness is the one libebur128 measures in its
+// file read back.
+TEST_F(Stems, StemsEncodedAtOnceAreTheSameAsOneAtATime) {
+  Song dense;
+  dense.InitDefaults();
+  dense.wait_ms = 50;
+  dense.loop_start = 0;
+  dense.loop_end = 60;
+  FillDenseSong(dense, 60);
+  struct Case {
+    const Song* song;
+    const char* mix;
+    bool same_bytes;
+  };
+  const Case cases[] = {
+      {&song, "mix.wav", true},  {&song, "mix.flac", true},  {&song, "mix.mp3", true},
+      {&song, "mix.ogg", false}, {&song, "mix.opus", false}, {&dense, "dense.wav", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mix);
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<SoundFile> decoded;
+    TrackMask first = 0;
+    StemsReport first_report;
+    for (int threads : {1, 3, 0}) {
+      SCOPED_TRACE(threads);
+      ExportOptions options = Options();
+      options.stem_threads = threads;
+      TrackMask written = 0;
+      StemsReport report;
+      ASSERT_EQ(ExportSongStems(*c.song, At(c.mix), options, &written, nullptr, &report),
+                ExportResult::OK);
+      if (threads == 1) {
+        first = written;
+        first_report = report;
+      }
+      EXPECT_EQ(written, first);
+      EXPECT_EQ(report.left_out, 0);
+      size_t n = 0;
+      for (int t = 0; t < TRACK_COUNT; ++t) {
+        if (!(written & TrackBit(t))) continue;
+        const std::string name = StemPath(c.mix, t);
+        SCOPED_TRACE(name);
+        const SoundFile file = ReadSoundFile(At(name));
+        const Loudness measured = LoudnessOfSamples(file.samples, file.rate);
+        ASSERT_TRUE(report.loudness[t].measured);
+        const double tolerance =
+            c.same_bytes && std::string(c.mix).find(".mp3") == std::string::npos ? 1e-9 : 0.5;
+        EXPECT_NEAR(report.loudness[t].integrated_lufs, measured.integrated_lufs, tolerance);
+        EXPECT_NEAR(report.loudness[t].true_peak_dbtp, measured.true_peak_dbtp, tolerance);
+        EXPECT_EQ(report.loudness[t].integrated_lufs, first_report.loudness[t].integrated_lufs);
+        EXPECT_EQ(report.loudness[t].true_peak_dbtp, first_report.loudness[t].true_peak_dbtp);
+        if (threads == 1) {
+          bytes.push_back(ReadAll(At(name)));
+          decoded.push_back(file);
+        } else {
+          ASSERT_LT(n, bytes.size());
+          if (c.same_bytes) {
+            EXPECT_TRUE(ReadAll(At(name)) == bytes[n]);
+          }
+          EXPECT_TRUE(file.samples == decoded[n].samples);
+        }
+        ++n;
+      }
+    }
+    for (const std::string& n : FolderNames(scratch.path()))
+      fs::remove(At(n));
+  }
 }
 
 }  // namespace
