@@ -5,7 +5,9 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/autosave.h"
 #include "app/exit_signals.h"
@@ -105,6 +107,32 @@ void AnnounceStartForTests() {
   });
 }
 
+// Only for the recovery tests that run the real program: every message box and question is
+// written on stdout ("prompt <caption>|<text>", a line feed as "\n"); each question is answered
+// from the comma-separated MURVANE_TEST_ANSWERS (1 yes, 0 no; 0 once they run out), so that its
+// texts can be checked without reading its windows. File dialogs are cancelled.
+void AnswerPromptsForTests() {
+  if (!qEnvironmentVariableIsSet("MURVANE_TEST_ANSWERS")) return;
+  static std::vector<int> answers;
+  for (const QByteArray& a : qgetenv("MURVANE_TEST_ANSWERS").split(','))
+    if (!a.trimmed().isEmpty()) answers.push_back(a.trimmed().toInt());
+  SetPromptHook([](Prompt& p) {
+    std::string text;
+    for (char c : p.text)
+      text += c == '\n' ? std::string("\\n") : std::string(1, c);
+    std::printf("prompt %s|%s\n", p.caption.c_str(), text.c_str());
+    std::fflush(stdout);
+    if (p.kind == PromptKind::MESSAGE) return 1;
+    if (p.kind != PromptKind::YES_NO) return 0;
+    int answer = 0;
+    if (!answers.empty()) {
+      answer = answers.front();
+      answers.erase(answers.begin());
+    }
+    return answer;
+  });
+}
+
 }  // namespace
 
 int StartMurvane() {
@@ -160,6 +188,7 @@ int RunMurvane(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   UseJapaneseQtTexts();  // Qt's own dialogs speak the program's language
   WatchExitSignals(EndOnSignal);
+  AnswerPromptsForTests();
   gui_thread = std::this_thread::get_id();
   if (!StartMurvane()) return 0;
   static bool release_at_exit_registered = false;

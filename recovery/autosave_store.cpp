@@ -177,7 +177,11 @@ bool MakeRecoveryFolder(const std::string& folder, std::string& reason) {
   if (folder.empty()) return RecoveryFolderUsable(folder, reason);
   std::error_code ec;
   const fs::path parent = fs::path(folder).parent_path();
-  if (!parent.empty()) fs::create_directories(parent, ec);
+  // The folder above says why when it cannot be made (a read-only file system, no room).
+  if (!parent.empty() && !fs::create_directories(parent, ec) && ec) {
+    reason = KeepFailureReason(ec.value());
+    return false;
+  }
   if (::mkdir(folder.c_str(), 0700) == 0) {
     ::chmod(folder.c_str(), 0700);  // whatever the umask took away
   } else if (errno != EEXIST) {

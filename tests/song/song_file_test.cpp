@@ -378,6 +378,36 @@ TEST_F(SongFileTest, AFailingSyncCloseOrRenameFailsTheSaveAndKeepsThePreviousFil
   EXPECT_EQ(ReadFile(song.song_path).size(), 114u + 2 * 8);
 }
 
+// A save that fails says why where the user can act: a full disk (or quota) and a read-only
+// file system are named; any other failure is the access message.
+TEST_F(SongFileTest, AFailedSaveNamesAFullDiskAndAReadOnlyFileSystem) {
+  struct Case {
+    const char* what;
+    int error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"disk full", ENOSPC, "message Error (Save): ディスクがいっぱいで保存できません"},
+      {"quota", EDQUOT, "message Error (Save): ディスクがいっぱいで保存できません"},
+      {"read-only", EROFS, "message Error (Save): 読み取り専用（read-only）のため保存できません"},
+      {"other", EIO, "message Error (Save): ファイルにアクセスできません"},
+  };
+  const Bytes previous(500, 0x5A);
+  WriteBytes(song.song_path, previous);
+  static int planted = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    planted = c.error;
+    // The first write that reaches the disk fails, as it does on a full or read-only one.
+    safe_file_calls.sync = [](int) { return errno = planted, -1; };
+    EXPECT_EQ(song.Save(), 0);
+    safe_file_calls = SystemSafeFileCalls();
+    EXPECT_EQ(calls, std::vector<std::string>{c.message});
+    EXPECT_EQ(ReadFile(song.song_path), previous);
+  }
+}
+
 // Saving through a symbolic link writes the file the link points to; the link stays.
 TEST_F(SongFileTest, SaveThroughALinkReplacesTheLinkedFile) {
   fs::create_directory(dir / "songs");
