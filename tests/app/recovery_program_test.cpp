@@ -70,7 +70,7 @@ class RecoveryProgram : public ::testing::Test {
   void ChooseExit() {
     Xdotool("mousemove " + std::to_string(FILE_MENU_X) + " " + std::to_string(FILE_MENU_Y) +
             " click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the menu is open
     Xdotool("key Up Return");
   }
 
