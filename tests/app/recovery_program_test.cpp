@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/side_file.h"
+#include "recovery/side_file.h"
 #include "tests/app/real_program.h"
 
 namespace {
