@@ -15,6 +15,8 @@ std::atomic<int64_t> callbacks{0};
 std::atomic<int64_t> longest_render_us{0};
 std::atomic<int> latency_steps{0};
 std::atomic<int> realtime{0};
+std::atomic<int64_t> noted_underruns{0};
+std::atomic<int64_t> noted_latency_steps{0};
 
 }  // namespace
 
@@ -32,6 +34,10 @@ OutputStatus CurrentOutputStatus() {
   s.latency_steps = latency_steps.load();
   s.realtime = realtime.load();
   return s;
+}
+
+NotedOutputEvents NotedSinceStart() {
+  return {noted_underruns.load(), noted_latency_steps.load()};
 }
 
 void ResetOutputStatus(const char* api_name, const char* device_name, int mix_rate, int block,
@@ -66,6 +72,7 @@ void NoteFallbackToNullOutput() {
 
 void NoteOutputUnderrun() {
   underruns.fetch_add(1, std::memory_order_relaxed);
+  noted_underruns.fetch_add(1, std::memory_order_relaxed);
 }
 
 void NoteOutputCallback() {
@@ -86,6 +93,7 @@ void NoteReportedLatency(int64_t frames) {
 void NoteLatencyStep(int asked_ms) {
   asked_latency_ms = asked_ms;
   latency_steps.fetch_add(1, std::memory_order_relaxed);
+  noted_latency_steps.fetch_add(1, std::memory_order_relaxed);
 }
 
 void NoteRealtime(int on) {

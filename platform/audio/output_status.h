@@ -22,6 +22,15 @@ struct OutputStatus {
 
 OutputStatus CurrentOutputStatus();
 
+// The underruns and latency step-ups the outputs have noted since the program started: never
+// reset by a reopen nor carried over, so a watcher tells a new one from these and not from the
+// status's totals, which jump when a reopen puts the earlier counts back.
+struct NotedOutputEvents {
+  int64_t underruns = 0;
+  int64_t latency_steps = 0;
+};
+NotedOutputEvents NotedSinceStart();
+
 // Called by the outputs.
 void ResetOutputStatus(const char* api, const char* device, int rate, int block_frames,
                        int asked_latency_ms);

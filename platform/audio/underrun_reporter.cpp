@@ -31,17 +31,21 @@ double LatencyMs(const OutputStatus& s) {
   return s.rate > 0 ? 1000.0 * static_cast<double>(s.reported_latency_frames) / s.rate : 0;
 }
 
+// New underruns and step-ups are told from what the outputs noted, not from the status's
+// totals: a reopen (after an export, a reconnect) puts the earlier totals back at once, and
+// that is no burst.
 void Report() {
-  OutputStatus last = CurrentOutputStatus();
+  NotedOutputEvents last = NotedSinceStart();
   int64_t burst = 0;
   Clock::time_point burst_start{}, burst_last{};
   std::unique_lock lock(wake_mutex);
   while (!wake.wait_for(lock, POLL, [] { return stop_requested; })) {
+    const NotedOutputEvents noted = NotedSinceStart();
     const OutputStatus now = CurrentOutputStatus();
     const Clock::time_point t = Clock::now();
-    if (now.underruns > last.underruns) {
+    if (noted.underruns > last.underruns) {
       if (burst == 0) burst_start = t;
-      burst += now.underruns - last.underruns;
+      burst += noted.underruns - last.underruns;
       burst_last = t;
     }
     if (burst > 0 && t - burst_last >= BURST_END) {
@@ -52,10 +56,10 @@ void Report() {
                    static_cast<long long>(now.underruns), now.api, LatencyMs(now));
       burst = 0;
     }
-    if (now.latency_steps > last.latency_steps)
+    if (noted.latency_steps > last.latency_steps)
       std::fprintf(stderr, "audio underrun: repeated underruns; latency raised to %d ms\n",
                    now.asked_latency_ms);
-    last = now;
+    last = noted;
   }
 }
 
