@@ -20,6 +20,7 @@
 #include "platform/audio/limiter.h"
 #include "platform/audio/mixer.h"
 #include "player/audio_format.h"
+#include "player/audio_tags.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"
 #include "player/song_export.h"
@@ -64,6 +65,7 @@ ExportResult RunExport(const std::string& path, int passes, bool with_mutes, boo
   ExportOptions options;
   options.passes = passes;
   options.limit = MixLimiterOn();
+  options.title = TitleOfSongPath(the_song.song_path);
   options.sounding_tracks = ExportedTracks(with_mutes);
   options.progress = [progress](uint64_t done, uint64_t total) {
     SetProgress(progress, done, total);

@@ -112,6 +112,25 @@ bool SetQuality(SNDFILE* sound, AudioFormat format, int quality) {
   return sf_command(sound, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) == SF_TRUE;
 }
 
+// A WAV file's loop is a `smpl` chunk in its header, written by the encoder: it must be asked
+// for before the first frame. The other formats' loops are tags, written at the end.
+bool SetWavLoop(SNDFILE* sound, AudioFormat format, const AudioTags& tags) {
+  if (format != AudioFormat::WAV || !tags.loop) return true;
+  SF_INSTRUMENT instrument = {};
+  instrument.gain = 1;
+  instrument.basenote = 60;  // middle C: the file is played at its own pitch
+  instrument.velocity_hi = 127;
+  instrument.key_hi = 127;
+  instrument.loop_count = 1;
+  instrument.loops[0].mode = SF_LOOP_FORWARD;
+  // The library's end is exclusive (it writes the chunk's inclusive last frame); 0 repeats
+  // for ever.
+  instrument.loops[0].start = unsigned(tags.loop->start);
+  instrument.loops[0].end = unsigned(tags.loop->start + tags.loop->length);
+  instrument.loops[0].count = 0;
+  return sf_command(sound, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE;
+}
+
 // Starts the disk's write-back of what was written since the last time, every few MB.
 void HandToDisk(AudioFileWriter& w) {
   if (w.bytes_written - w.handed_to_disk < EARLY_WRITE_BYTES) return;
@@ -135,9 +154,11 @@ bool CloseSound(AudioFileWriter& w) {
 }  // namespace
 
 int BeginAudioFile(AudioFileWriter& w, const std::string& path, AudioFormat format, int rate,
-                   int quality) {
+                   int quality, const AudioTags& tags) {
   w = AudioFileWriter{};
   w.format = format;
+  w.tags = tags;
+  if (!FormatMarksLoop(format)) w.tags.loop.reset();
   w.rate = rate;
   w.failed = true;
   if (!FormatHoldsRate(format, rate) || !BeginSafeFile(w.file, path)) return 0;
@@ -148,7 +169,7 @@ int BeginAudioFile(AudioFileWriter& w, const std::string& path, AudioFormat form
   info.format = SndfileFormat(format);
   SNDFILE* sound = sf_open_virtual(&virtual_io, SFM_WRITE, &info, &w);
   w.sound = sound;
-  if (!sound || !SetQuality(sound, format, quality)) {
+  if (!sound || !SetQuality(sound, format, quality) || !SetWavLoop(sound, format, w.tags)) {
     AbortAudioFile(w);
     return 0;
   }
@@ -185,7 +206,11 @@ int AppendAudioFile(AudioFileWriter& w, const int16_t* interleaved_stereo, size_
 
 int CompleteAudioFile(AudioFileWriter& w) {
   const bool closed = CloseSound(w);
-  if (w.failed || !closed) {
+  // The tags go over the finished stream through a descriptor of their own; the encoder's
+  // buffered bytes must be in the file first.
+  const bool tagged = closed && !w.failed && std::fflush(w.file.file) == 0 &&
+                      WriteAudioTags(::fileno(w.file.file), w.format, w.tags);
+  if (w.failed || !tagged) {
     AbortAudioFile(w);
     return 0;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "player/audio_format.h"
+#include "player/audio_tags.h"
 #include "song/safe_file.h"
 
 // Once begun, the library holds a pointer to the writer: it stays where it is until it is
@@ -19,6 +20,7 @@ struct AudioFileWriter {
   SafeFile file;
   void* sound = nullptr;  // the library's handle on the open file
   AudioFormat format = AudioFormat::WAV;
+  AudioTags tags;  // written into the file once the encoder has ended its stream
   int rate = 0;
   uint64_t frames = 0;
   uint64_t bytes_written = 0;   // by the encoder, in order (a rewritten header counts again)
@@ -28,13 +30,14 @@ struct AudioFileWriter {
 };
 
 // 1 if the temporary file was created and the encoder set up for `format` at `rate` with
-// `quality` (0..10; ignored by the lossless formats), else 0 with nothing left behind.
+// `quality` (0..10; ignored by the lossless formats), else 0 with nothing left behind. `tags`
+// go into the file (player/audio_tags.h); a loop only where the format marks one.
 int BeginAudioFile(AudioFileWriter& w, const std::string& path, AudioFormat format, int rate,
-                   int quality = DEFAULT_AUDIO_QUALITY);
+                   int quality = DEFAULT_AUDIO_QUALITY, const AudioTags& tags = {});
 // Appends `frames` interleaved stereo frames. 1, or 0 once anything failed.
 int AppendAudioFile(AudioFileWriter& w, const int16_t* interleaved_stereo, size_t frames);
-// Ends the encoder's stream and completes the temporary file (synced and named beside the
-// target, not yet in its place): 1, or 0 with the temporary file removed. For files that
+// Ends the encoder's stream, writes the tags and completes the temporary file (synced and named
+// beside the target, not yet in its place): 1, or 0 with the temporary file removed. For files that
 // replace their targets together; FinishAudioFile does this and places the file.
 int CompleteAudioFile(AudioFileWriter& w);
 // Completes the file and renames it over the target. 1 on success; on failure (also after an

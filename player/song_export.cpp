@@ -186,6 +186,20 @@ ExportResult Failure(PlayEnd end) {
   return ExportResult::WRITE_FAILED;
 }
 
+AudioTags ExportTags(const std::string& title) {
+  AudioTags tags;
+  tags.title = title;
+  tags.software = MurvaneSoftwareName();
+  return tags;
+}
+
+// "-NN" after the title, as after the stem's file name.
+std::string StemTitle(const std::string& title, int track) {
+  if (title.empty()) return title;
+  const char number[] = {'-', char('0' + track / 10), char('0' + track % 10), 0};
+  return title + number;
+}
+
 bool HoldsNote(const Track& track) {
   for (const NoteEvent* e = track.head; e; e = e->next)
     if (e->key != UNSET) return true;
@@ -250,7 +264,8 @@ ExportResult ExportSongToFile(const Song& song, const std::string& path,
   const ExportResult planned = PlanExport(song, path, options, plan);
   if (planned != ExportResult::OK) return planned;
   AudioFileWriter file;
-  if (!BeginAudioFile(file, path, plan.format, options.rate, options.quality))
+  if (!BeginAudioFile(file, path, plan.format, options.rate, options.quality,
+                      ExportTags(options.title)))
     return ExportResult::CANNOT_CREATE;
   PlayEnd end;
   // The meter runs beside the encoder, on threads of its own: its true peak alone takes
@@ -316,7 +331,7 @@ ExportResult ExportSongStems(const Song& song, const std::string& path,
     if (tracks & TrackBit(t)) stems.emplace_back().track = t;
   for (Stem& stem : stems) {
     if (!BeginAudioFile(stem.file, StemPath(path, stem.track), plan.format, options.rate,
-                        options.quality)) {
+                        options.quality, ExportTags(StemTitle(options.title, stem.track)))) {
       AbortStems(stems);
       return ExportResult::CANNOT_CREATE;
     }

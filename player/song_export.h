@@ -62,6 +62,9 @@ struct ExportOptions {
   // Stems: how many files are encoded at once; 0 for one per core. The files are the same
   // bytes however many.
   int stem_threads = 0;
+  // The file's title tag (player/audio_tags.h; none when empty); a stem's is this with its
+  // track's number ("Song-03"). Every file also names Murvane and its version.
+  std::string title;
   // Called between pieces of the render with the frames done and the frames of the stepped
   // part (the ring-out is not counted in either; for stems, of every track's render in turn);
   // returning false cancels the export.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "player/audio_tags.h"
 #include "player/song_export.h"
 
 namespace {
@@ -100,7 +101,8 @@ std::string OutputFormatProblem(const std::string& output, int rate, AudioFormat
 
 const char* RenderUsage() {
   return "Usage: murvane-render SONG.mrv OUT.EXT [--loops N] [--rate HZ] [--mute LIST]\n"
-         "                     [--solo LIST] [--quality Q] [--stems] [--no-limit] [--quiet]\n"
+         "                     [--solo LIST] [--quality Q] [--stems] [--no-limit]\n"
+         "                     [--title TEXT] [--quiet]\n"
          "Renders a Murvane song into a 16-bit stereo audio file as Play from the first measure\n"
          "sounds it: to the loop end, then the loop range again until N passes are played,\n"
          "then the last notes ring out. A song without a loop range plays to its last note.\n"
@@ -124,6 +126,8 @@ const char* RenderUsage() {
          "              that sounds nowhere within the steps played gets none (a line says so)\n"
          "  --no-limit  no limiter: loud passages clip at full scale instead of being held\n"
          "              under -0.3 dBFS\n"
+         "  --title TEXT the file's title tag (default: the song's file name without its\n"
+         "              extension); every file also names Murvane and its version\n"
          "  --quiet     no progress line, and no last line with the file's loudness (LUFS)\n"
          "              and true peak (dBTP)\n"
          "  --help      this text\n"
@@ -169,10 +173,18 @@ bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& ou
         out.stems = true;
         continue;
       }
-      const NumberOption* option = nullptr;
-      const ListOption* list = nullptr;
       std::string_view value;
       bool has_value = false;
+      if (MatchValueOption("--title", arg, argc, argv, i, value, has_value)) {
+        out.title = std::string(value);
+        if (!has_value || value.empty() || !IsUtf8(out.title)) {
+          error = "--title needs a text in UTF-8 (the file's title tag)";
+          return false;
+        }
+        continue;
+      }
+      const NumberOption* option = nullptr;
+      const ListOption* list = nullptr;
       for (const NumberOption& o : NUMBER_OPTIONS) {
         if (MatchValueOption(o.name, arg, argc, argv, i, value, has_value)) {
           option = &o;

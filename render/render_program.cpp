@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "player/audio_format.h"
+#include "player/audio_tags.h"
 #include "player/song_export.h"
 #include "render/midi_input.h"
 #include "render/midi_output.h"
@@ -326,6 +327,7 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   options.quality = args.quality;
   options.sounding_tracks = SoundingTracks(args.mutes);
   options.limit = args.limit;
+  options.title = args.title.empty() ? TitleOfSongPath(args.song_path) : args.title;
   options.progress = [&](uint64_t done, uint64_t total) {
     if (!args.quiet) progress.Update(done, total);
     return true;

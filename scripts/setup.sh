@@ -7,6 +7,7 @@ packages=(
   cmake g++ ninja-build pkgconf
   qt6-base-dev librtaudio-dev libasound2-dev libpulse-dev libdbus-1-dev
   libsndfile1-dev libebur128-dev  # audio files; their loudness and true peak
+  libtag1-dev  # title, software and loop tags in the exported files
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic
   qt6-translations-l10n

@@ -22,7 +22,7 @@ constexpr mode_t NEW_FILE_MODE = 0666;  // less the umask, as for any new file
 // it could only be linked by a privileged process, so none is made and a named one is used.
 int OpenUnnamed(int folder, mode_t mode) {
   if (::access("/proc/self/fd", X_OK) != 0) return errno = EOPNOTSUPP, -1;
-  return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
 }
 
 int LinkUnnamed(int fd, int folder, const char* name) {
@@ -104,7 +104,7 @@ int CreateTemporaryIn(int folder, std::string& temp_name, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_name = NextTemporaryName();
     const int fd =
-        ::openat(folder, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        ::openat(folder, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;

@@ -22,11 +22,13 @@
 #include <string>
 
 struct SafeFile {
-  std::FILE* file = nullptr;  // the temporary file, buffered
-  int folder = -1;            // the target's folder, where the temporary file lives
-  std::string target_name;    // the file that Commit replaces, within `folder`
-  std::string temp_name;      // the temporary file's name within `folder`; empty while unnamed
-  bool unnamed = false;       // an O_TMPFILE file, given a name by Commit
+  // The temporary file, buffered; its descriptor is open for reading too, so that a writer
+  // may go over what it wrote before the commit (an audio file's tags).
+  std::FILE* file = nullptr;
+  int folder = -1;          // the target's folder, where the temporary file lives
+  std::string target_name;  // the file that Commit replaces, within `folder`
+  std::string temp_name;    // the temporary file's name within `folder`; empty while unnamed
+  bool unnamed = false;     // an O_TMPFILE file, given a name by Commit
   bool failed = false;
 };
 

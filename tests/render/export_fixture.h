@@ -68,23 +68,56 @@ inline uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
 }
 
-// Reads a 44-byte-header 16-bit stereo PCM file; false (with a failure) when it is not one.
+// A chunk of a RIFF file: its four-letter id, and where its data lie.
+struct RiffChunk {
+  std::string id;
+  size_t at = 0;
+  size_t size = 0;
+};
+
+// The chunks after "RIFF....WAVE", each inside the file (a chunk of odd size is padded to an even
+// one); false (with a failure) when the RIFF size is not the file's or a chunk runs past its end.
+inline bool WavChunks(const std::vector<uint8_t>& b, std::vector<RiffChunk>& chunks,
+                      const fs::path& p) {
+  chunks.clear();
+  const bool riff = b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 &&
+                    std::memcmp(b.data() + 8, "WAVE", 4) == 0;
+  EXPECT_TRUE(riff) << p;
+  if (!riff) return false;
+  EXPECT_EQ(U32(b, 4), b.size() - 8) << p;
+  for (size_t at = 12; at < b.size();) {
+    const bool whole = at + 8 <= b.size() && at + 8 + U32(b, at + 4) <= b.size();
+    EXPECT_TRUE(whole) << p << ": a chunk at " << at << " runs past the end";
+    if (!whole) return false;
+    chunks.push_back({std::string(b.begin() + long(at), b.begin() + long(at) + 4), at + 8,
+                      size_t(U32(b, at + 4))});
+    at += 8 + chunks.back().size + (chunks.back().size & 1);
+  }
+  return true;
+}
+
+inline const RiffChunk* FindChunk(const std::vector<RiffChunk>& chunks, const char* id) {
+  for (const RiffChunk& c : chunks)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+// Reads a 16-bit stereo PCM WAVE file (its fmt chunk of 16 bytes first, then any chunks, one
+// data chunk); false (with a failure) when it is not one.
 inline bool ReadWav(const fs::path& p, Wav& out) {
   const std::vector<uint8_t> b = ReadAll(p);
-  EXPECT_GE(b.size(), 44u) << p;
-  if (b.size() < 44) return false;
-  const bool layout = std::memcmp(b.data(), "RIFF", 4) == 0 &&
-                      std::memcmp(b.data() + 8, "WAVEfmt ", 8) == 0 && U32(b, 16) == 16 &&
+  std::vector<RiffChunk> chunks;
+  if (!WavChunks(b, chunks, p)) return false;
+  const RiffChunk* data = FindChunk(chunks, "data");
+  const bool layout = !chunks.empty() && chunks[0].id == "fmt " && chunks[0].size == 16 &&
                       (b[20] | b[21] << 8) == 1 && (b[22] | b[23] << 8) == 2 &&
-                      (b[34] | b[35] << 8) == 16 && std::memcmp(b.data() + 36, "data", 4) == 0;
+                      (b[34] | b[35] << 8) == 16 && data;
   EXPECT_TRUE(layout) << p;
-  EXPECT_EQ(U32(b, 4), b.size() - 8) << p;
-  EXPECT_EQ(U32(b, 40), b.size() - 44) << p;
   if (!layout) return false;
   out.rate = int(U32(b, 24));
   EXPECT_EQ(U32(b, 28), uint32_t(out.rate) * 4) << p;
-  out.samples.resize((b.size() - 44) / 2);
-  std::memcpy(out.samples.data(), b.data() + 44, out.samples.size() * 2);
+  out.samples.resize(data->size / 2);
+  std::memcpy(out.samples.data(), b.data() + data->at, out.samples.size() * 2);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The export's sound, pinned: one dense song exported at two rates, clipped at full scale as
 // the mixer alone leaves it and through the limiter, kept as the length and a checksum of the WAV
-// file's bytes (16-bit samples, so no floating-point rounding of the build mode can reach it). Any
+// file's samples (16-bit, so no floating-point rounding of the build mode can reach it; the tags
+// around them are not pinned). Any
 // change to the sound — the mixer, the voices, the wave table, the drum samples, the sequencer, the
 // export — changes these, so it is a decision, not an accident.
 //
@@ -37,14 +38,14 @@ struct GoldenRender {
   int rate;
   bool limit;  // through the limiter (the song is loud enough to reach its ceiling)
   uint64_t frames;
-  uint64_t checksum;  // FNV-1a, 64 bits, of the whole file
+  uint64_t checksum;  // FNV-1a, 64 bits, of the data chunk's bytes (little-endian samples)
 };
 
 constexpr GoldenRender GOLDEN_RENDERS[] = {
-    {48000, false, 467456, 0xf31ac9f6bdadfe97ull},
-    {44100, false, 429520, 0x81a6342982fa97f9ull},
-    {48000, true, 467456, 0x9b42be2ab944a7f1ull},
-    {44100, true, 429520, 0x5059186ec565efdbull},
+    {48000, false, 467456, 0x41819855afcda924ull},
+    {44100, false, 429520, 0xb3dcdff8983d7d2ull},
+    {48000, true, 467456, 0x1272536ce88d3672ull},
+    {44100, true, 429520, 0x2dcd54fabb6420f4ull},
 };
 
 constexpr int GOLDEN_PASSES = 2;
@@ -85,7 +86,12 @@ TEST(GoldenRender, TheDenseSongExportsToThePinnedBytes) {
     }
     EXPECT_GT(frames, FramesForSteps(song, ExportSteps(song, GOLDEN_PASSES)) + golden.rate / 4);
 
-    const uint64_t checksum = Fnv1a64(ReadAll(path));
+    std::vector<uint8_t> sample_bytes(wav.samples.size() * 2);
+    for (size_t i = 0; i < wav.samples.size(); ++i) {
+      sample_bytes[2 * i] = uint8_t(uint16_t(wav.samples[i]) & 0xFF);
+      sample_bytes[2 * i + 1] = uint8_t(uint16_t(wav.samples[i]) >> 8);
+    }
+    const uint64_t checksum = Fnv1a64(sample_bytes);
     const bool same = frames == golden.frames && checksum == golden.checksum;
     EXPECT_TRUE(same) << "The exported sound changed. If that was meant, listen to " << path
                       << " in the test's build folder and pin it: {" << golden.rate << ", "

@@ -28,13 +28,16 @@ struct LimiterExport : ::testing::Test {
     SoundShutdown();
   }
 
-  Wav Export(const Song& song, bool limit, int rate = DEFAULT_MIX_RATE, int passes = 1) {
+  // `title` is the tag murvane-render gives a song file of that name.
+  Wav Export(const Song& song, bool limit, int rate = DEFAULT_MIX_RATE, int passes = 1,
+             const std::string& title = "") {
     const fs::path path =
         scratch.path() / (std::to_string(files++) + (limit ? "-limited" : "-clipped") + ".wav");
     ExportOptions options;
     options.limit = limit;
     options.rate = rate;
     options.passes = passes;
+    options.title = title;
     EXPECT_EQ(ExportSongToFile(song, path.string(), options), ExportResult::OK);
     Wav wav;
     EXPECT_TRUE(ReadWav(path, wav));
@@ -175,11 +178,11 @@ TEST_F(LimiterExport, MurvaneRenderLimitsUnlessToldNoLimit) {
   MakeThreeInPhaseSong(song);
   WriteSongFile(song, scratch.path() / "loud.mrv");
   const std::vector<uint8_t> clipped = [&] {
-    Export(song, false);
+    Export(song, false, DEFAULT_MIX_RATE, 1, "loud");
     return ReadAll(scratch.path() / "0-clipped.wav");
   }();
   const std::vector<uint8_t> limited = [&] {
-    Export(song, true);
+    Export(song, true, DEFAULT_MIX_RATE, 1, "loud");
     return ReadAll(scratch.path() / "1-limited.wav");
   }();
   ASSERT_NE(clipped, limited);
