@@ -55,8 +55,9 @@ TEST(MidiInputRender, AMidiSongIsImportedThenSavedRenderedOrExportedLikeAnySong)
   // Rendered, with options: the same file as rendering the saved import.
   for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
            {}, {"--mute", "8", "--loops", "2", "--rate", "44100"}}) {
-    std::vector<std::string> from_midi = {"song.mid", "a.wav", "--quiet"};
-    std::vector<std::string> from_song = {"imported.mrv", "b.wav", "--quiet"};
+    // One title for both, as each file is otherwise titled after its song's file name.
+    std::vector<std::string> from_midi = {"song.mid", "a.wav", "--quiet", "--title", "Song"};
+    std::vector<std::string> from_song = {"imported.mrv", "b.wav", "--quiet", "--title", "Song"};
     from_midi.insert(from_midi.end(), options.begin(), options.end());
     from_song.insert(from_song.end(), options.begin(), options.end());
     r = RunRenderProgram(from_midi, dir);
