@@ -53,7 +53,10 @@ class RecoveryProgram : public ::testing::Test {
     ASSERT_TRUE(p.Start(
         {"MURVANE_TEST_START=idle", "MURVANE_AUTOSAVE_SECONDS=1", "MURVANE_TEST_ANSWERS=" + answers,
          "XDG_STATE_HOME=" + state_folder.string(), "QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Display(),
-         "PULSE_SERVER=unix:/nonexistent/murvane-no-sound-server"}));
+         "PULSE_SERVER=unix:/nonexistent/murvane-no-sound-server",
+         // No session bus: under X, libdbus would start one for Qt, which the test would leave
+         // running (and whose connection Qt never frees).
+         "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/murvane-no-bus"}));
     ASSERT_TRUE(p.WaitUntilStarted()) << p.Stderr();
   }
 
