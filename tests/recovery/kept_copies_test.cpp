@@ -626,6 +626,20 @@ TEST_F(KeptCopies, AMarkerWhoseProgramEndedWithoutACleanExitIsClaimedOnce) {
   EXPECT_TRUE(FolderNames().empty());
 }
 
+// Markers are opened as the copies are: a named pipe or a link named as a marker neither blocks
+// the start nor counts as an ended session, and stays.
+TEST_F(KeptCopies, AMarkerThatIsNoRegularFileIsNeitherWaitedOnNorClaimed) {
+  std::string error;
+  ASSERT_TRUE(MakeRecoveryFolder(folder, error)) << error;
+  ASSERT_EQ(::mkfifo((folder + "/session~pipe.lock").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", folder + "/session~zero.lock");
+  std::ofstream(root / "elsewhere.lock") << "";
+  fs::create_symlink(root / "elsewhere.lock", folder + "/session~link.lock");
+  const std::set<std::string> planted = FolderNames();
+  EXPECT_TRUE(ClaimEndedSessions(folder, "next").empty());
+  EXPECT_EQ(FolderNames(), planted);
+}
+
 TEST_F(KeptCopies, TheRecoveryFolderIsTheUsersStateFolder) {
   const char* old_state = std::getenv("XDG_STATE_HOME");
   const char* old_home = std::getenv("HOME");
