@@ -12,10 +12,13 @@
 #include <mutex>
 #include <thread>
 
+#include "app/autosave.h"
 #include "app/shell.h"
 #include "platform/audio/audio_output.h"
 #include "platform/ui/surface.h"
 #include "player/play_state.h"
+#include "recovery/autosave_store.h"
+#include "recovery/autosave_writer.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"
 #include "tests/view/snapshot.h"
@@ -337,6 +340,55 @@ TEST_F(FileCommands, ExitEndsTheLoopAndReleasesTheNotes) {
   EXPECT_FALSE(the_song.tracks[0].HasPool());
   EXPECT_EQ(RunningAudioOutput(), AudioOutputKind::NONE);
   EXPECT_TRUE(asked.empty());
+}
+
+// 上書き保存 and 別名で保存 both mark the saved song unchanged: the next interval keeps no copy
+// of a song just saved. Without a save it does keep one, so the check can see a copy.
+class SaveAndAutosave : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    if (HasFatalFailure()) return;
+    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    StartAutosave();
+    ASSERT_TRUE(AutosaveRunning());
+  }
+  void TearDown() override {
+    EndAutosave();
+    ::unsetenv("XDG_STATE_HOME");
+    ShellTest::TearDown();
+  }
+  // What the interval does: keeps the song if it changed since it was saved or kept.
+  size_t CopiesAfterAnInterval() {
+    KeepChangedSong();
+    AutosaveWriter()->Flush();
+    return ListKeptCopies(AutosaveFolder()).size();
+  }
+};
+
+TEST_F(SaveAndAutosave, EitherSaveMarksTheSongUnchangedSoTheNextIntervalKeepsNothing) {
+  const struct {
+    const char* what;
+    int command;  // 0: no save
+    size_t copies;
+  } cases[] = {
+      {"not saved", 0, 1},
+      {"上書き保存", CMD_SAVE, 0},
+      {"別名で保存", CMD_SAVE_AS, 0},
+  };
+  the_song.song_path = Path("song.mrv");
+  int seed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Answer({{1, ""}});  // "初期化しました"
+    MainWindowCommand(CMD_NEW);
+    the_song.song_path = Path("song.mrv");
+    const size_t before = CopiesAfterAnInterval();
+    ASSERT_EQ(the_song.PlaceNote(4 * ++seed, 40), 1);
+    Answer({{1, Path("song.mrv")}, {1, ""}});  // Save As: the same name, yes to replacing it
+    if (c.command) MainWindowCommand(c.command);
+    EXPECT_EQ(CopiesAfterAnInterval(), before + c.copies);
+  }
 }
 
 }  // namespace
