@@ -237,6 +237,44 @@ TEST(ExitSignals, EachSignalRunsTheFunctionFromTheEventLoop) {
   }
 }
 
+// Started with all four ignored (nohup, a background job, a careless launcher): SIGHUP,
+// SIGINT and SIGQUIT stay ignored, but SIGTERM, the request to end that a session manager,
+// systemd and kill send, still ends the program in order.
+TEST(ExitSignals, SigtermEndsAProgramStartedWithItIgnoredAndTheOthersStayIgnored) {
+  // Whatever the test finds, the next test gets the signals as a desktop starts the program.
+  struct Restore {
+    ~Restore() {
+      WatchExitSignals(nullptr);
+      for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+        signal(s, SIG_DFL);
+      CatchExitSignals();
+    }
+  } restore;
+  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+    signal(s, SIG_IGN);
+  CatchExitSignals();
+  static int calls = 0;
+  WatchExitSignals([] { calls++; });
+  const auto run_loop = [](std::chrono::milliseconds for_at_most) {
+    const auto deadline = Clock::now() + for_at_most;
+    while (calls == 0 && Clock::now() < deadline)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  };
+  for (int s : {SIGHUP, SIGINT, SIGQUIT}) {
+    calls = 0;
+    ASSERT_EQ(raise(s), 0);  // the test would end here were it not ignored
+    run_loop(std::chrono::milliseconds(200));
+    EXPECT_EQ(calls, 0) << "signal " << s << " was not left ignored";
+  }
+  calls = 0;
+  struct sigaction now = {};
+  ASSERT_EQ(sigaction(SIGTERM, nullptr, &now), 0);
+  ASSERT_NE(now.sa_handler, SIG_IGN) << "SIGTERM was left ignored: nothing could end the program";
+  ASSERT_EQ(raise(SIGTERM), 0);
+  run_loop(std::chrono::seconds(10));
+  EXPECT_EQ(calls, 1);
+}
+
 // The shell in this process, with its own reaction to the signals.
 struct SignalledShell : ShellTest {
   void SetUp() override {
