@@ -181,6 +181,39 @@ TEST_F(SafeFileTest, AFailedNamingFailsTheCommitAndATakenNameIsPassedOver) {
   EXPECT_EQ(FolderNames(dir), Names{"song.mrv"});
 }
 
+// Where unnamed files are refused, the named temporary file passes over a name that is taken:
+// a file left by an earlier process that had this one's process number (never cleaned up, as
+// it might be this process's own) must not make every save fail. The leftovers stay as they
+// were.
+TEST_F(SafeFileTest, TheNamedFallbackPassesOverALeftoverFileThatHoldsItsName) {
+  UseTemporary(Temporary::NAMED);
+  // The name the fallback took, as its rename into place shows it.
+  static std::string renamed_from;
+  safe_file_calls.rename = [](int from_folder, const char* from, int to_folder, const char* to) {
+    renamed_from = from;
+    return SystemSafeFileCalls().rename(from_folder, from, to_folder, to);
+  };
+  ASSERT_TRUE(Save(dir / "probe.mrv", Bytes(10, 1)));
+  const std::string prefix = ".mrv-" + std::to_string(::getpid()) + "-";
+  ASSERT_EQ(renamed_from.rfind(prefix, 0), 0u) << renamed_from;
+  const int last = std::stoi(renamed_from.substr(prefix.size()));
+
+  // The next three names are taken.
+  Names expected = FolderNames(dir);
+  for (int n = last + 1; n <= last + 3; ++n) {
+    WriteFile(dir / TempName(::getpid(), n), Bytes(5, 9));
+    expected.insert(TempName(::getpid(), n));
+  }
+  const fs::path target = dir / "song.mrv";
+  WriteFile(target, Bytes(300, 1));
+  expected.insert("song.mrv");
+  ASSERT_TRUE(Save(target, Bytes(200, 2)));
+  EXPECT_EQ(ReadFile(target), Bytes(200, 2));
+  EXPECT_EQ(renamed_from, TempName(::getpid(), last + 4));
+  EXPECT_EQ(FolderNames(dir), expected);
+  EXPECT_EQ(ReadFile(dir / TempName(::getpid(), last + 1)), Bytes(5, 9));
+}
+
 // A writer killed in the middle of its file (SIGKILL: no handler runs). With the unnamed file
 // the folder is at once as it was; the named one stays until the next write into the folder,
 // which removes it. The old file is whole either way.
