@@ -1,4 +1,4 @@
-// "WAV書き出し...": the song into an audio file (WAV, FLAC, Ogg Vorbis, Opus or MP3, by the
+// "音声書き出し...": the song into an audio file (WAV, FLAC, Ogg Vorbis, Opus or MP3, by the
 // chosen name's extension), or into one file per track beside it, through the same export as
 // murvane-render. Asks for the file (and before replacing one), then for the loop passes; the
 // sound output is closed for the render and reopened after it.

@@ -19,18 +19,21 @@ bool ChooseExportFile(const ExportFileDialog& dialog, std::string& path) {
   path = std::filesystem::path(the_song.song_path)
              .replace_extension(std::string(".") + dialog.suffix)
              .string();
-  if (!ChooseFileName(PromptKind::SAVE_FILE, main_window, dialog.title, *dialog.filters,
-                      dialog.suffix, path))
-    return false;
-  if (IsSongFile(path)) {
-    ShowMessage(main_window, MSG_OVER_SONG, CAPTION_EXPORT_ERROR);
-    return false;
+  for (;;) {
+    if (!ChooseFileName(PromptKind::SAVE_FILE, main_window, dialog.title, *dialog.filters,
+                        dialog.suffix, path))
+      return false;
+    if (IsSongFile(path)) {
+      ShowMessage(main_window, MSG_OVER_SONG, CAPTION_EXPORT_ERROR);
+      return false;
+    }
+    if (dialog.takes_name && !dialog.takes_name(path)) {
+      ShowMessage(main_window, dialog.wrong_name_message, dialog.wrong_name_caption);
+      return false;
+    }
+    // いいえ to replacing the file goes back to the file dialog, on the same name, for another.
+    if (!NameExists(path) || AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME)) return true;
   }
-  if (dialog.takes_name && !dialog.takes_name(path)) {
-    ShowMessage(main_window, dialog.wrong_name_message, dialog.wrong_name_caption);
-    return false;
-  }
-  return !NameExists(path) || AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME);
 }
 
 void RunExportCommand(const ExportFileDialog& dialog, const DialogTemplate& passes_dialog,

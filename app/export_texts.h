@@ -1,12 +1,12 @@
 #pragma once
-// The texts of "WAV書き出し..." (UTF-8): its file dialog, its passes dialog, its progress window
+// The texts of "音声書き出し..." (UTF-8): its file dialog, its passes dialog, its progress window
 // and its reports. The passes dialog's labels are in its template.
 
 #include <vector>
 
 #include "platform/ui/window_system.h"
 
-inline constexpr const char* TITLE_EXPORT = "WAV書き出し";
+inline constexpr const char* TITLE_EXPORT = "音声書き出し";
 inline constexpr const char* FILTER_WAV_LABEL = "WAVE[*.wav]";
 inline constexpr const char* FILTER_WAV_PATTERN = "*.wav";
 // The formats the export writes, WAV first (the filter the dialog opens with).

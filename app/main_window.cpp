@@ -19,6 +19,7 @@
 #include "app/undo_commands.h"
 #include "app/wiring.h"
 #include "platform/ui/frame_window.h"
+#include "player/play_state.h"
 #include "resources/art.h"
 #include "resources/templates.h"
 #include "song/song.h"
@@ -48,6 +49,14 @@ const ShellCommand SHELL_COMMANDS[] = {
     {CMD_LIMITER, CommandLimiter},
 };
 
+// The space bar does what a press on "再生" or "停止" would do, so nothing while the player
+// panel is disabled.
+void PlayOrStop() {
+  if (!player_panel || !IsWindowEnabled(player_panel)) return;
+  PlayerPanelProc(player_panel, DLG_COMMAND, play_state.playing ? PLAYER_STOP_ID : PLAYER_PLAY_ID,
+                  NOTIFY_CLICKED);
+}
+
 FrameEvents MainWindowEvents() {
   FrameEvents e;
   e.paint = PresentEditor;
@@ -64,6 +73,7 @@ FrameEvents MainWindowEvents() {
     ShowUndoEntries();
   };
   e.command = MainWindowCommand;
+  e.space = PlayOrStop;
   return e;
 }
 

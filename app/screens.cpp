@@ -23,7 +23,7 @@ const Screen SCREENS[] = {
     {CMD_SOUND_STATUS, &DLGSOUND, SoundStatusDialogProc, nullptr},
     {NO_COMMAND, &PLAYER, PlayerPanelProc, &player_panel},
     {NO_COMMAND, &TRACK, TrackPanelProc, &track_panel},
-    // Opened by "WAV書き出し..." once the file is chosen (app/export_command.cpp).
+    // Opened by "音声書き出し..." once the file is chosen (app/export_command.cpp).
     {NO_COMMAND, &DLGEXPORT, ExportDialogProc, nullptr, true},
     // Opened by "MIDI書き出し..." once the file is chosen (app/midi_export_command.cpp).
     {NO_COMMAND, &DLGMIDIEXPORT, ExportDialogProc, nullptr, true},

@@ -79,7 +79,7 @@ void CommandOpen();
 void CommandSave();
 void CommandSaveAs();
 void CommandExit();
-// "WAV書き出し...": the song into a WAV file (app/export_command.cpp).
+// "音声書き出し...": the song into an audio file (app/export_command.cpp).
 void CommandExportWav();
 // "MIDI書き出し...": the song's notes into a MIDI file (app/midi_export_command.cpp).
 void CommandExportMidi();

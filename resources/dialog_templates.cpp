@@ -253,8 +253,9 @@ constexpr ControlTemplate SOUND_CONTROLS[] = {
 // The player panel.
 constexpr const char* MEASURE_TIP = "演奏位置の小節";
 constexpr ControlTemplate PLAYER_CONTROLS[] = {
-    {BUTTON, PLAYER_PLAY_ID, "再生", 27, 19, 20, 12, 0, "再生: 編集画面の左端の小節から演奏します"},
-    {BUTTON, PLAYER_STOP_ID, "停止", 51, 19, 20, 12, 0, "停止: 演奏を止めます"},
+    {BUTTON, PLAYER_PLAY_ID, "再生", 27, 19, 20, 12, 0,
+     "再生 (Space): 編集画面の左端の小節から演奏します"},
+    {BUTTON, PLAYER_STOP_ID, "停止", 51, 19, 20, 12, 0, "停止 (Space): 演奏を止めます"},
     {BUTTON, PLAYER_REWIND_ID, "始め", 3, 19, 20, 12, 0, "始め: 曲の先頭に戻ります (停止中だけ)"},
     {EDIT, PLAYER_STEP_ID, "", 51, 3, 16, 12, READ_OUT_RIGHT, "演奏位置の小節の中のステップ"},
     {EDIT, PLAYER_MEASURE_ID, "", 31, 3, 16, 12, READ_OUT, MEASURE_TIP},
@@ -346,8 +347,8 @@ const DialogTemplate PLAYER = {"PLAYER", "プレイヤー", 320,  180, 75,
                                35,       PANEL,        FONT, 9,   PLAYER_CONTROLS};
 const DialogTemplate TRACK = {"TRACK", "編集トラック", 235,  238, 159,
                               31,      PANEL,          FONT, 9,   TRACK_CONTROLS};
-const DialogTemplate DLGEXPORT = {"DLGEXPORT", "WAV書き出し", 0,    0, 96,
-                                  69,          MODAL_CENTRED, FONT, 9, EXPORT_CONTROLS};
+const DialogTemplate DLGEXPORT = {"DLGEXPORT", "音声書き出し", 0,    0, 96,
+                                  69,          MODAL_CENTRED,  FONT, 9, EXPORT_CONTROLS};
 const DialogTemplate DLGMIDIEXPORT = {
     "DLGMIDIEXPORT", "MIDI書き出し", 0, 0, 96, 56, MODAL_CENTRED, FONT, 9, MIDI_EXPORT_CONTROLS};
 const DialogTemplate DLGRESTORE = {"DLGRESTORE", "復元",        0,    0, 220,

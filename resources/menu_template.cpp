@@ -6,10 +6,10 @@ namespace {
 
 constexpr MenuItemTemplate FILE_ITEMS[] = {
     {CMD_NEW, "新規作成"},
-    {CMD_OPEN, "開く"},
-    {CMD_SAVE, "上書き保存"},
-    {CMD_SAVE_AS, "別名で保存"},
-    {CMD_EXPORT_WAV, "WAV書き出し..."},
+    {CMD_OPEN, "開く", "Ctrl+O"},
+    {CMD_SAVE, "上書き保存", "Ctrl+S"},
+    {CMD_SAVE_AS, "別名で保存", "Ctrl+Shift+S"},
+    {CMD_EXPORT_WAV, "音声書き出し..."},
     {CMD_EXPORT_MIDI, "MIDI書き出し..."},
     {CMD_RESTORE, "復元..."},
     {0, nullptr},

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # One command to test everything: installs what is missing (with the sound server the
 # audio test talks to, the X server the exit test kills under the program and the tool it
-# clicks with, the locale data one drum test builds, clang for the fuzzer, and the validators
-# the install test runs on the desktop entry, the MIME package and the software-centre entry,
-# and lintian with dpkg-dev for the Debian package and man for the manual pages),
+# clicks with, a window manager the key test runs under, the locale data one drum test builds,
+# clang for the fuzzer, the validators the install test runs on the desktop entry, the MIME
+# package and the software-centre entry, and lintian with dpkg-dev for the Debian package and
+# man for the manual pages),
 # builds, and runs the whole suite through ctest: the quick tests
 # first, then the long playback tests (label "long"). Then, each in its own build folder:
 #   1. the song loader's and the side-file parser's fuzzers for $MURVANE_FUZZ_SECONDS (default 60)
@@ -15,7 +16,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" pulseaudio pulseaudio-utils locales clang libclang-rt-dev \
-  xvfb xauth xdotool \
+  xvfb xauth xdotool openbox \
   desktop-file-utils libxml2-utils appstream \
   lintian dpkg-dev file man-db
 bash "$root/scripts/build.sh"

@@ -128,7 +128,7 @@ shot() {
   xdotool key "$key"
   sleep 0.6
 }
-shot export 33 4 WAV書き出し Escape "$XDG_RUNTIME_DIR/shot.wav"
+shot export 33 4 音声書き出し Escape "$XDG_RUNTIME_DIR/shot.wav"
 shot setting 84 0 曲設定 Escape
 shot wave 84 1 波形選択 Return
 shot copy 134 0 コピー Escape

@@ -173,11 +173,16 @@ class FrameWindow : public QMainWindow {
     if (ModalDepth(this) > 0) return;  // a modal dialog is open
     if (events_.close) events_.close();
   }
-  // Only the menu items' shortcuts are taken, and only where a click on the item would work;
-  // every other key is swallowed.
+  // Only the space bar and the menu items' shortcuts are taken, these only where a click on the
+  // item would work; every other key is swallowed.
   void keyPressEvent(QKeyEvent* e) override {
     e->accept();
-    if (ModalDepth(this) > 0 || !menuBar()->isEnabled()) return;
+    if (ModalDepth(this) > 0) return;
+    if (e->keyCombination() == QKeyCombination(Qt::Key_Space)) {
+      if (!e->isAutoRepeat() && events_.space) events_.space();
+      return;
+    }
+    if (!menuBar()->isEnabled()) return;
     const QKeySequence pressed(e->keyCombination());
     for (const auto& [keys, id] : shortcut_commands) {
       if (keys == pressed) {

@@ -35,6 +35,9 @@ struct FrameEvents {
   std::function<void()> right_button;
   // A menu command.
   std::function<void(int id)> command;
+  // The space bar without modifiers (not held down repeating), also while the menu bar is
+  // disabled; never while a modal dialog is open.
+  std::function<void()> space;
 };
 
 struct FrameSpec {

@@ -1,4 +1,4 @@
-// The "WAV書き出し..." menu command through the prompt hook and the passes dialog, against the
+// The "音声書き出し..." menu command through the prompt hook and the passes dialog, against the
 // file murvane-render writes for the same song; and a song named on the command line.
 
 #include <QTest>
@@ -37,7 +37,7 @@ TEST_F(ExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {
   play_state.play_step = 37;
   Answer({{1, Path("menu.wav")}});
   RunCommand([](WindowHandle d) {
-    EXPECT_EQ(WindowCaption(d), "WAV書き出し");
+    EXPECT_EQ(WindowCaption(d), "音声書き出し");
     EXPECT_EQ(GetItemText(d, EXPORT_PASSES_ID, 16), "1");
     Type(d, "2");
   });
@@ -45,7 +45,7 @@ TEST_F(ExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {
 
   ASSERT_EQ(asked.size(), 2u);  // the file dialog and the report
   EXPECT_EQ(asked[0].kind, PromptKind::SAVE_FILE);
-  EXPECT_EQ(asked[0].caption, "WAV書き出し");
+  EXPECT_EQ(asked[0].caption, "音声書き出し");
   EXPECT_EQ(asked[0].path, Path("demo.wav"));  // the song's name offered
   // Every format, WAV first as before.
   ASSERT_EQ(asked[0].filters.size(), 5u);
@@ -322,7 +322,9 @@ TEST_F(ExportCommand, CancelWritesNothing) {
       {"a new name, No! in the passes dialog",
        {{1, Path("new.wav")}},
        [](WindowHandle d) { SendDialogCommand(d, ID_CANCEL, NOTIFY_CLICKED); }},
-      {"an existing file kept", {{1, Path("old.wav")}, {0, ""}}, nullptr},
+      {"an existing file kept, then the file dialog cancelled",
+       {{1, Path("old.wav")}, {0, ""}, {0, ""}},
+       nullptr},
       {"Esc in the passes dialog",
        {{1, Path("new.wav")}},
        [](WindowHandle d) { Type(d, "2", Qt::Key_Escape); }},
@@ -385,6 +387,26 @@ TEST_F(ExportCommand, AnExistingFileIsReplacedAfterTheQuestion) {
   EXPECT_EQ(asked[1].caption, "同じ名前のファイルがあります");
   Wav wav;
   ASSERT_TRUE(ReadWav(Path("old.wav"), wav));
+  EXPECT_EQ(wav.Frames(), DemoSteps(1) * 2928);
+}
+
+// いいえ to replacing a file is not the end: the file dialog comes back on that name, and
+// another one is written instead.
+TEST_F(ExportCommand, NoToTheOverwriteQuestionGoesBackToTheFileDialog) {
+  std::ofstream(Path("old.wav")) << "older contents";
+  Answer({{1, Path("old.wav")}, {0, ""}, {1, Path("other.wav")}});
+  RunCommand([](WindowHandle d) { Type(d, "1"); });
+  ASSERT_TRUE(dialog_seen);
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[1].kind, PromptKind::YES_NO);
+  EXPECT_EQ(asked[2].kind, PromptKind::SAVE_FILE);
+  EXPECT_EQ(asked[2].caption, "音声書き出し");
+  EXPECT_EQ(asked[2].path, Path("old.wav"));
+  EXPECT_EQ(MessagesAsked(), std::vector<std::string>{"Message: 書き出しました"});
+  const std::vector<uint8_t> old = ReadAll(Path("old.wav"));
+  EXPECT_EQ(std::string(old.begin(), old.end()), "older contents");
+  Wav wav;
+  ASSERT_TRUE(ReadWav(Path("other.wav"), wav));
   EXPECT_EQ(wav.Frames(), DemoSteps(1) * 2928);
 }
 

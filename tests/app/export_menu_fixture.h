@@ -1,5 +1,5 @@
 #pragma once
-// The export menu commands' tests ("WAV書き出し...", "MIDI書き出し..."): the demo song saved as
+// The export menu commands' tests ("音声書き出し...", "MIDI書き出し..."): the demo song saved as
 // demo.mrv in the test's folder, the command run with what to do inside its passes dialog,
 // and the messages it showed.
 

@@ -122,7 +122,10 @@ TEST_F(MidiExportCommand, CancelsAndABadNumberWriteNothing) {
   };
   const Case cases[] = {
       {"the file dialog cancelled", {{0, ""}}, nullptr, {}},
-      {"an existing file kept", {{1, Path("old.mid")}, {0, ""}}, nullptr, {}},
+      {"an existing file kept, then the file dialog cancelled",
+       {{1, Path("old.mid")}, {0, ""}, {0, ""}},
+       nullptr,
+       {}},
       {"No! in the passes dialog",
        {{1, Path("new.mid")}},
        [](WindowHandle d) { SendDialogCommand(d, ID_CANCEL, NOTIFY_CLICKED); },

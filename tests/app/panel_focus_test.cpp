@@ -53,7 +53,7 @@ class PanelFocus : public ShellTest {
   }
 };
 
-TEST_F(PanelFocus, AfterStartUpTheMainWindowHasTheKeyboardAndRightOrSpaceChangeNothing) {
+TEST_F(PanelFocus, AfterStartUpTheMainWindowHasTheKeyboardAndSpaceIsItsPlayKey) {
   // The windows shown at start-up are activated as the event loop gets to them, later on a
   // loaded machine or in a slow build: wait for that to settle (a panel that kept the keyboard
   // never lets it go, so the wait cannot hide one).
@@ -64,18 +64,22 @@ TEST_F(PanelFocus, AfterStartUpTheMainWindowHasTheKeyboardAndRightOrSpaceChangeN
   EXPECT_EQ(FocusedWindow(), main_window);
   EXPECT_EQ(QApplication::focusWidget(), FrameCanvas(main_window));
   const int8_t track = the_song.current_track;
-  for (Qt::Key key : {Qt::Key_Right, Qt::Key_Space, Qt::Key_Down, Qt::Key_Tab, Qt::Key_Return}) {
+  for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Tab, Qt::Key_Return}) {
     PressKey(key);
     EXPECT_EQ(the_song.current_track, track) << key;
     EXPECT_EQ(play_state.playing, 0) << key;
   }
+  // Space is the main window's play key, not a press of a focused panel button.
+  PressKey(Qt::Key_Space);
+  EXPECT_EQ(the_song.current_track, track);
+  EXPECT_EQ(play_state.playing, 1);
 }
 
 TEST_F(PanelFocus, APressOnAPanelGivesTheKeyboardBackToTheMainWindow) {
   PressButton(track_panel, TRACK_BUTTON_IDS[3]);
   ASSERT_EQ(the_song.current_track, 3);
   EXPECT_EQ(FocusedWindow(), main_window);
-  for (Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Space}) {
+  for (Qt::Key key : {Qt::Key_Right, Qt::Key_Left}) {
     PressKey(key);
     EXPECT_EQ(the_song.current_track, 3) << key;
   }
@@ -88,8 +92,10 @@ TEST_F(PanelFocus, APressOnAPanelGivesTheKeyboardBackToTheMainWindow) {
   PressButton(player_panel, PLAYER_PLAY_ID);
   ASSERT_EQ(play_state.playing, 1);
   EXPECT_EQ(FocusedWindow(), main_window);
-  PressKey(Qt::Key_Space);  // would press a focused Stop or Play
-  EXPECT_EQ(play_state.playing, 1);
+  // Space stops: a focused Play would have been pressed again and played on.
+  PressKey(Qt::Key_Space);
+  EXPECT_EQ(play_state.playing, 0);
+  EXPECT_EQ(the_song.current_track, 3);
 }
 
 TEST_F(PanelFocus, OnlyTheEditedTracksButtonLooksPressed) {
