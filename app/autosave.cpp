@@ -15,11 +15,11 @@
 #include <system_error>
 #include <vector>
 
+#include "app/recovery_texts.h"
+#include "app/windows.h"
 #include "recovery/autosave_store.h"
 #include "recovery/autosave_writer.h"
 #include "recovery/recovery_session.h"
-#include "app/recovery_texts.h"
-#include "app/shell.h"
 #include "song/song.h"
 #include "song/song_file_format.h"
 

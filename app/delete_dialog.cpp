@@ -6,7 +6,6 @@
 #include "app/range_dialog.h"
 #include "app/range_texts.h"
 #include "app/screens.h"
-#include "app/shell.h"
 #include "resources/templates.h"
 
 namespace {

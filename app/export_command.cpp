@@ -9,13 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "app/event_loop.h"
+#include "app/export_command.h"
 #include "app/export_dialog.h"
 #include "app/export_file.h"
 #include "app/export_texts.h"
+#include "app/file_commands.h"
 #include "app/file_texts.h"
 #include "app/screens.h"
-#include "app/shell.h"
 #include "app/shell_texts.h"
+#include "app/windows.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/limiter.h"
 #include "platform/audio/mixer.h"

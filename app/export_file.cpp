@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/event_loop.h"
 #include "app/export_texts.h"
+#include "app/file_commands.h"
 #include "app/file_texts.h"
 #include "app/screens.h"
-#include "app/shell.h"
+#include "app/windows.h"
 #include "player/play_state.h"
 #include "song/song.h"
 

@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "app/autosave.h"
+#include "app/event_loop.h"
+#include "app/file_commands.h"
 #include "app/file_texts.h"
+#include "app/player_panel.h"
+#include "app/program_end.h"
 #include "app/recovery.h"
-#include "app/shell.h"
 #include "app/shell_texts.h"
+#include "app/track_panel.h"
+#include "app/windows.h"
 #include "app/wiring.h"
 #include "player/play_state.h"
 #include "resources/templates.h"

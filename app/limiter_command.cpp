@@ -2,7 +2,8 @@
 // start; the entry turns it off and on again. It is the session's choice, not the song's: the
 // song file never holds it. The menu's export follows it.
 
-#include "app/shell.h"
+#include "app/limiter_command.h"
+#include "app/windows.h"
 #include "platform/audio/limiter.h"
 #include "platform/ui/frame_window.h"
 #include "resources/templates.h"

@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "app/latency_option.h"
-#include "app/shell.h"
+#include "app/main_window.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
-// Start-up, the main window's events and commands, and the end of the program.
+// Start-up, the main window's events and commands, and the program's run from start to end.
+
+#include "app/main_window.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -6,17 +8,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/autosave.h"
+#include "app/event_loop.h"
 #include "app/exit_signals.h"
+#include "app/export_command.h"
+#include "app/file_commands.h"
+#include "app/limiter_command.h"
+#include "app/midi_export_command.h"
+#include "app/player_panel.h"
+#include "app/program_end.h"
 #include "app/recovery.h"
 #include "app/screens.h"
-#include "app/shell.h"
 #include "app/shell_texts.h"
 #include "app/sound_reconnect.h"
+#include "app/track_panel.h"
 #include "app/undo_commands.h"
+#include "app/windows.h"
 #include "app/wiring.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
@@ -29,14 +38,7 @@
 #include "view/redraw.h"
 #include "view/scroll.h"
 
-WindowHandle main_window = nullptr;
-
 namespace {
-
-bool quit_requested = false;
-bool ended_by_signal = false;
-bool resources_released = false;
-std::thread::id gui_thread;
 
 // The menu commands the shell carries out itself; every other one opens its screen's dialog
 // (app/screens.cpp).
@@ -75,23 +77,6 @@ FrameEvents MainWindowEvents() {
   e.command = MainWindowCommand;
   e.space = PlayOrStop;
   return e;
-}
-
-// Qt ends the process with exit(1) when it loses its display, from inside the event loop: the
-// loop never returns and the window is never destroyed. Registered once the sound runs, this
-// runs before the destructors of everything built up to then, so that a changed song is kept
-// (and offered at the next start, as after a crash) and neither the output's thread nor the
-// autosave writer's is left running, or joinable, when they run.
-void ReleaseAtExit() {
-  // On another thread the output's own thread could be the caller, and joining it would hang.
-  if (std::this_thread::get_id() != gui_thread) return;
-  if (!resources_released) {
-    resources_released = true;
-    StopSequencer();
-    KeepChangedSong();
-    ShutDownSound();
-  }
-  AbandonAutosave();  // writes the copy just kept; nothing once a clean exit has ended autosave
 }
 
 // While the window system starts, a fatal message is one it cannot start with (no display to
@@ -146,9 +131,8 @@ void AnswerPromptsForTests() {
 }  // namespace
 
 int StartMurvane() {
-  quit_requested = false;
-  ended_by_signal = false;
-  resources_released = false;
+  ForgetQuitRequest();
+  ForgetRelease();
 
   FrameSpec spec;
   spec.caption = MAIN_CAPTION;
@@ -199,10 +183,8 @@ int RunMurvane(int argc, char** argv) {
   UseJapaneseQtTexts();  // Qt's own dialogs speak the program's language
   WatchExitSignals(EndOnSignal);
   AnswerPromptsForTests();
-  gui_thread = std::this_thread::get_id();
   if (!StartMurvane()) return 0;
-  static bool release_at_exit_registered = false;
-  if (!release_at_exit_registered) release_at_exit_registered = std::atexit(ReleaseAtExit) == 0;
+  ReleaseAtExit();
   OpenCommandLineSong(argc, argv);
   StartAutosave();
   OfferRecovery();
@@ -214,12 +196,12 @@ int RunMurvane(int argc, char** argv) {
   }
   AnnounceStartForTests();
   int code = 0;
-  if (!quit_requested) code = app.exec();
+  if (!QuitRequested()) code = app.exec();
   StopSequencer();
   CloseMurvane();
   // A logout or kill request is no choice of the user's to drop the work: with changes not
   // saved, the next start offers them as after a crash. 終了 and the close box end cleanly.
-  if (ended_by_signal)
+  if (EndedBySignal())
     EndAutosaveAfterSignal();
   else
     EndAutosave();
@@ -257,36 +239,4 @@ void MainWindowClose() {
 void MainWindowDestroy() {
   ReleaseResources();
   QuitLoop();
-}
-
-void QuitLoop() {
-  quit_requested = true;
-  PostQuit(0);
-}
-
-void EndOnSignal() {
-  // The step clock stops once the loop has ended, not here: an export may be rendering on it.
-  // Qt ends every loop that runs now, and every loop opened after it returns at once, so a
-  // caller that opens another dialog when the first has ended does not keep the program.
-  ended_by_signal = true;
-  QuitLoop();
-}
-
-bool QuitRequested() {
-  return quit_requested;
-}
-
-void ReleaseResources() {
-  if (resources_released) return;
-  resources_released = true;
-  StopSequencer();  // no step may run while the voices and the note pools go
-  KeepChangedSong();
-  ShutDownSound();
-  the_song.ReleaseNotes();
-  DeleteViewSurfaces();
-}
-
-void RedrawEditingArea() {
-  RedrawEditor();
-  InvalidateRect(main_window, EDITING_AREA_LEFT, 0, CLIENT_WIDTH, CLIENT_HEIGHT);
 }

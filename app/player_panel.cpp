@@ -2,14 +2,15 @@
 // (measure and step within the measure), which the sequencer's records keep up to date while
 // the song plays.
 
+#include "app/player_panel.h"
 #include "app/screens.h"
-#include "app/shell.h"
-#include "app/wiring.h"
+#include "app/windows.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "player/play_timer.h"
 #include "resources/templates.h"
 #include "song/song.h"
+#include "view/play_mark.h"
 #include "view/scroll.h"
 
 namespace {
@@ -57,6 +58,13 @@ void Rewind(WindowHandle panel) {
 }
 
 }  // namespace
+
+void StopSequencer() {
+  StopPlayTimer();
+  // No note is left held: each melody voice ends its current pass.
+  ReleaseMelodyVoices();
+  ClearPlayMark();
+}
 
 void ShowPlayPosition(int measure, int step) {
   WriteReadout(player_panel, measure, step);

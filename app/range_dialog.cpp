@@ -4,7 +4,7 @@
 
 #include "app/range_texts.h"
 #include "app/screens.h"
-#include "app/shell.h"
+#include "app/windows.h"
 #include "resources/templates.h"
 #include "song/song_history.h"
 

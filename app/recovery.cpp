@@ -12,13 +12,14 @@
 #include <set>
 
 #include "app/autosave.h"
-#include "recovery/autosave_writer.h"
-#include "recovery/recovery_session.h"
+#include "app/file_commands.h"
 #include "app/recovery_texts.h"
 #include "app/screens.h"
-#include "app/shell.h"
 #include "app/undo_commands.h"
+#include "app/windows.h"
 #include "player/play_state.h"
+#include "recovery/autosave_writer.h"
+#include "recovery/recovery_session.h"
 #include "resources/templates.h"
 #include "song/song.h"
 #include "song/song_history.h"

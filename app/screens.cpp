@@ -2,7 +2,7 @@
 
 #include "app/screens.h"
 
-#include "app/shell.h"
+#include "app/windows.h"
 #include "resources/templates.h"
 
 WindowHandle player_panel = nullptr;

@@ -7,7 +7,7 @@
 #include "app/screens.h"
 #include "app/settings_dialog.h"
 #include "app/settings_texts.h"
-#include "app/shell.h"
+#include "app/windows.h"
 #include "resources/templates.h"
 #include "song/song.h"
 

@@ -2,7 +2,9 @@
 
 #include <bit>
 
-#include "app/shell.h"
+#include "app/player_panel.h"
+#include "app/track_panel.h"
+#include "app/windows.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "resources/templates.h"

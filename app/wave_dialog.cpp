@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "app/screens.h"
-#include "app/shell.h"
 #include "app/wave_texts.h"
 #include "resources/templates.h"
 #include "song/song.h"

@@ -1,13 +1,17 @@
-// The one place where the shell meets the song model, the sound engine, the sequencer and the
-// view: the song's hooks, the start-up and shut-down steps, and the sequencer's read-out.
+// How the program is put together at start-up and taken apart at its end: the song's hooks
+// into the other layers, the view's surfaces and the sound, and the sequencer's read-out.
+// (The commands reach the layers they work with themselves: the exports the player's export,
+// the file commands the song file.)
 
 #include "app/wiring.h"
 
 #include <cstdio>
 #include <string>
 
+#include "app/event_loop.h"
+#include "app/player_panel.h"
 #include "app/screens.h"
-#include "app/shell.h"
+#include "app/windows.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
 #include "platform/ui/frame_window.h"
@@ -94,13 +98,6 @@ void ConnectPlayerReadout() {
   StartRepeatingTimer(main_window, READOUT_INTERVAL_MS, [] {
     DrainPlayTicksHeardBy(play_ticks, player_hooks, AudioOutputHeardFrame());
   });
-}
-
-void StopSequencer() {
-  StopPlayTimer();
-  // No note is left held: each melody voice ends its current pass.
-  ReleaseMelodyVoices();
-  ClearPlayMark();
 }
 
 void ShutDownSound() {

@@ -1,7 +1,7 @@
 #pragma once
-// The connections between the shell and the other layers (song hooks, sound, sequencer,
-// view) are made in wiring.cpp, one function per step, so that the program is put together in
-// one place; the panels and dialogs are rows of the table of screens (app/screens.h).
+// The start-up and shut-down steps that connect the song model, the sound engine, the
+// sequencer and the view, one function per step (StartMurvane and ReleaseResources call them in
+// order); the panels and dialogs are rows of the table of screens (app/screens.h).
 
 #include "platform/ui/window_system.h"
 
@@ -13,10 +13,6 @@ void ConnectSongHooks();
 void CreateViewSurfaces();    // back buffer and the sprite sheets MUSIC, NOTE, NUMBER, PAN
 void StartSound();            // the sound device and "Wave.dat"
 void ConnectPlayerReadout();  // the sequencer's read-out and page turn, taken by a GUI timer
-
-// Stops the step clock and releases the melody voices; returns when no step runs and none
-// will start.
-void StopSequencer();
 
 // Shut-down.
 void ShutDownSound();

@@ -15,7 +15,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "app/shell.h"
+#include "app/main_window.h"
+#include "app/windows.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "song/song.h"

@@ -10,8 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/event_loop.h"
+#include "app/file_commands.h"
+#include "app/main_window.h"
+#include "app/player_panel.h"
 #include "app/screens.h"
-#include "app/shell.h"
+#include "app/track_panel.h"
+#include "app/windows.h"
 #include "platform/ui/window_system.h"
 #include "song/song.h"
 #include "tests/ui/scripted_prompts.h"

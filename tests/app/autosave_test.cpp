@@ -24,9 +24,13 @@
 #include <vector>
 
 #include "app/autosave.h"
+#include "app/event_loop.h"
+#include "app/file_commands.h"
+#include "app/main_window.h"
+#include "app/recovery.h"
+#include "app/windows.h"
 #include "recovery/autosave_store.h"
 #include "recovery/autosave_writer.h"
-#include "app/recovery.h"
 #include "recovery/recovery_session.h"
 #include "resources/templates.h"
 #include "song/safe_file.h"

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/windows.h"
 #include "resources/templates.h"
 #include "tests/app/dialog_fixture.h"
 

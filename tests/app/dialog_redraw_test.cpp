@@ -3,6 +3,8 @@
 // drawn afresh into a buffer of their own. A missing redraw would leave deleted notes on screen,
 // hide copied ones, and keep the old grid columns and loop markers.
 
+#include "app/main_window.h"
+#include "app/windows.h"
 #include "resources/templates.h"
 #include "tests/app/dialog_fixture.h"
 #include "tests/app/editor_picture.h"

@@ -9,6 +9,8 @@
 #include <tuple>
 #include <vector>
 
+#include "app/main_window.h"
+#include "app/windows.h"
 #include "app/wiring.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"

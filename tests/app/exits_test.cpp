@@ -34,8 +34,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/event_loop.h"
 #include "app/exit_signals.h"
-#include "app/shell.h"
+#include "app/main_window.h"
 #include "platform/ui/window_system.h"
 #include "resources/templates.h"
 #include "song/song.h"

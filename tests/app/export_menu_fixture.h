@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"
 #include "tests/render/export_fixture.h"

@@ -22,7 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/event_loop.h"
 #include "app/exit_signals.h"
+#include "app/main_window.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
 #include "player/song_export.h"

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
 #include "app/screens.h"
-#include "app/shell.h"
+#include "app/windows.h"
 #include "platform/audio/limiter.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"

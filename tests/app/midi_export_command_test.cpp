@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
+#include "app/main_window.h"
+#include "app/track_panel.h"
+#include "app/windows.h"
 #include "platform/audio/audio_output.h"
 #include "player/play_state.h"
 #include "player/track_mute.h"

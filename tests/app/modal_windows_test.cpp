@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "app/screens.h"
-#include "app/shell.h"
+#include "app/windows.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "resources/templates.h"

@@ -11,8 +11,10 @@
 #include <iterator>
 #include <vector>
 
+#include "app/main_window.h"
 #include "app/screens.h"
 #include "app/undo_commands.h"
+#include "app/windows.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "resources/templates.h"

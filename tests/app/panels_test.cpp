@@ -13,7 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/event_loop.h"
+#include "app/file_commands.h"
+#include "app/main_window.h"
 #include "app/screens.h"
+#include "app/windows.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
 #include "platform/ui/frame_window.h"

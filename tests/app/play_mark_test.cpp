@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/screens.h"
+#include "app/windows.h"
 #include "app/wiring.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"

@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
 #include "app/screens.h"
-#include "app/shell.h"
+#include "app/windows.h"
 #include "platform/audio/audio_output.h"
 #include "player/play_state.h"
 #include "resources/templates.h"

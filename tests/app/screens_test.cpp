@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
 #include "app/screens.h"
+#include "app/windows.h"
 #include "platform/ui/frame_window.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/main_window.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/output_status.h"
 #include "platform/audio/pulse_output.h"

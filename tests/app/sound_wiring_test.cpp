@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell.h"
+#include "app/main_window.h"
 #include "sound/drum_voice.h"
 #include "sound/melody_voice.h"
 

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "app/main_window.h"
+#include "app/track_panel.h"
 #include "platform/audio/engine.h"
 #include "player/play_state.h"
 #include "player/track_mute.h"
