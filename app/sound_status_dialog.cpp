@@ -1,6 +1,7 @@
 // "音声の状態...": the output in use, its rate and block, the latency asked and the latency the
 // device reports, the underruns since the output opened, the longest render call and whether
-// the audio thread runs real time. It reads again twice a second while it is open.
+// the audio thread runs real time. It reads again twice a second while it is open; Ok!, Enter
+// and Esc close it.
 
 #include <cstdio>
 #include <string>
@@ -54,6 +55,11 @@ int SoundStatusDialogProc(WindowHandle dialog, int event, int id, int code) {
   if (event == DLG_INIT) {
     ShowStatus(dialog);
     StartRepeatingTimer(dialog, REFRESH_MS, [dialog] { ShowStatus(dialog); });
+  }
+  // An information window of the program's own: Esc closes it as Ok! does.
+  if (event == DLG_COMMAND && id == ID_CANCEL) {
+    EndDialog(dialog, 0);
+    return 1;
   }
   return OkClosesDialogProc(dialog, event, id, code);
 }

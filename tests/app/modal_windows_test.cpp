@@ -129,9 +129,8 @@ TEST_F(ModalWindows, APressOnABlockedPanelLeavesTheKeysWithTheDialog) {
     int command;
     Qt::Key close_key;
   } cases[] = {
-      {CMD_SOUND_STATUS, Qt::Key_Return},
-      {CMD_NOTES_REMAINING, Qt::Key_Enter},
-      {CMD_RANGE_COPY, Qt::Key_Escape},
+      {CMD_SOUND_STATUS, Qt::Key_Return},   {CMD_SOUND_STATUS, Qt::Key_Escape},
+      {CMD_NOTES_REMAINING, Qt::Key_Enter}, {CMD_RANGE_COPY, Qt::Key_Escape},
       {CMD_SONG_SETTINGS, Qt::Key_Escape},
   };
   for (const auto& c : cases) {
