@@ -1,7 +1,8 @@
 // The restore list in the real program on a private X server, driven with the mouse and the
 // keys: 再生 pressed on the player panel while the list is open does nothing and leaves the
 // keys with the list, so Return still takes the chosen copy; the same press once the list has
-// closed plays, the menu is out of reach until 停止.
+// closed plays, the menu is out of reach until 停止. A real message box (New's notice) holds
+// the panels and the keys the same way.
 //
 // The program runs with MURVANE_TEST_ANSWERS (every message box written on stdout) and a 1 s
 // autosave interval, so that a press in the piano roll soon gives the list a copy to show.
@@ -140,6 +141,31 @@ TEST_F(ModalProgram, PlayPressedWhileTheRestoreListIsOpenDoesNothing) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_NE(p.Output().find(NEW_NOTICE, notices), std::string::npos) << p.Output();
 
+  p.Send(SIGTERM);
+  const std::optional<int> status = p.WaitForEnd();
+  ASSERT_TRUE(status.has_value()) << p.Stderr();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << p.Stderr();
+}
+
+TEST_F(ModalProgram, PlayPressedUnderAMessageBoxDoesNothing) {
+  Program p;
+  ASSERT_TRUE(p.Start({"MURVANE_TEST_START=idle", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Display(),
+                       "PULSE_SERVER=unix:/nonexistent/murvane-no-sound-server",
+                       "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/murvane-no-bus"}));
+  ASSERT_TRUE(p.WaitUntilStarted()) << p.Stderr();
+  for (const char* when : {"the first notice", "the notice after the press"}) {
+    SCOPED_TRACE(when);
+    // "初期化しました" in a message box captioned "Message"; while the song played the menu
+    // would be out of reach and no box would open.
+    ChooseNew();
+    ASSERT_TRUE(WindowNamed("Message")) << "no message box";
+    PressOnPlayerPanel(PLAY_X, BUTTONS_Y);
+    EXPECT_EQ(Xdotool("getwindowfocus getwindowname").value_or(""), "Message\n");
+    ASSERT_TRUE(Xdotool("key Return"));
+    for (int i = 0; i < 50 && WindowNamed("Message"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(WindowNamed("Message")) << "Return did not reach the message box";
+  }
   p.Send(SIGTERM);
   const std::optional<int> status = p.WaitForEnd();
   ASSERT_TRUE(status.has_value()) << p.Stderr();
