@@ -101,6 +101,19 @@ TEST_F(ModalWindows, ADialogEndedWhileTheSongPlaysLeavesTheMenuDisabled) {
   Click(player_panel, PLAYER_PLAY_ID);
   ASSERT_EQ(play_state.playing, 1);
   ASSERT_FALSE(AnyMenuPositionEnabled());
+  // The restore list cannot be opened while the song plays, by the menu or by its command.
+  EXPECT_EQ(TriggerMenuCommand(main_window, CMD_RESTORE), 0);
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    if (WindowHandle d = ActiveModalDialog()) {
+      opened = true;
+      EndDialog(d, 0);
+    }
+  });
+  MainWindowCommand(CMD_RESTORE);
+  QApplication::processEvents();
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(asked.empty());
   InScreen(*ScreenOf(DLGRESTORE), [](WindowHandle) {});
   EXPECT_EQ(play_state.playing, 1);
   EXPECT_FALSE(AnyMenuPositionEnabled());
