@@ -58,6 +58,17 @@ std::string IdentityFromName(const std::string& name) {
   return name.substr(first + 1, last - first - 1);
 }
 
+// The <n> of a copy named "…~<n>.mrv", or 0.
+uint64_t SequenceOfName(const std::string& file) {
+  const size_t tilde = file.rfind('~');
+  if (tilde == std::string::npos) return 0;
+  uint64_t n = 0;
+  for (size_t i = tilde + 1;
+       i < file.size() && file[i] >= '0' && file[i] <= '9' && n < (uint64_t(1) << 50); ++i)
+    n = n * 10 + uint64_t(file[i] - '0');
+  return n;
+}
+
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
   SafeFile f;
   if (!BeginSafeFile(f, path, PRIVATE_FILE_MODE)) return false;
@@ -268,8 +279,11 @@ std::vector<KeptCopy> ListKeptCopies(const std::string& folder) {
   }
   ::closedir(entries);
   ::close(dir);
+  // Newest first; copies kept within one millisecond by their place in the session ("~<n>").
   std::sort(copies.begin(), copies.end(), [](const KeptCopy& a, const KeptCopy& b) {
     if (a.info.time_ms != b.info.time_ms) return a.info.time_ms > b.info.time_ms;
+    const uint64_t na = SequenceOfName(a.file), nb = SequenceOfName(b.file);
+    if (na != nb) return na > nb;
     return a.file > b.file;
   });
   return copies;

@@ -156,6 +156,13 @@ TEST_F(KeptCopies, TheListIsNewestFirstAndShowsACopyWithoutItsSideFileAsUnknown)
   EXPECT_EQ(copies[1].info.song_path, "/w/b.mrv");
   EXPECT_EQ(copies[2].info.song_path, "/w/c.mrv");
   EXPECT_EQ(copies[3].info.song_path, "/w/a.mrv");
+  // Kept within one millisecond: the later in the session ("~10" after "~9") is the newer.
+  for (int n : {9, 10})
+    ASSERT_TRUE(WriteKeptCopy(folder, Bytes("same ms " + std::to_string(n)),
+                              Info("/w/d.mrv", "s.5", 400), n, error));
+  const std::vector<KeptCopy> now = ListKeptCopies(folder);
+  EXPECT_EQ(ReadAll(now[1].file), Bytes("same ms 10"));
+  EXPECT_EQ(ReadAll(now[2].file), Bytes("same ms 9"));
 }
 
 // Copies are counted per song (identity), not per name: of each its newest five stay.
