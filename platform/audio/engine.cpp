@@ -4,84 +4,112 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/audio/limiter.h"
 #include "platform/audio/mixer.h"
 
 namespace {
 
 struct StepClock {
   StepHandler* handler = nullptr;
-  bool running = false;
+  // Written with the engine mutex held; read by anyone (StepClockRunning) without it.
+  std::atomic<bool> running{false};
   double frames_per_step = 1.0;
   int64_t start_frame = 0;
   int64_t steps_done = 0;
   int64_t next_frame = 0;
 };
 
-StepClock step_clock;
+// What one render call works on besides the mixer's buffers: the step clock, the chunk's
+// accumulators and the limiter between them and the output stage.
+struct RenderState {
+  StepClock clock;
+  float mix[2 * MIX_CHUNK_FRAMES] = {};
+  Limiter limiter;
+  bool limit = false;
+};
+
+RenderState render;
 std::atomic<int64_t> rendered_frames{0};
+std::atomic<int> limiter_delay_frames{0};
 
 int64_t StepFrame(const StepClock& clock, int64_t step) {
   return clock.start_frame +
          static_cast<int64_t>(std::floor(static_cast<double>(step) * clock.frames_per_step));
 }
 
-}  // namespace
-
-std::recursive_mutex& EngineMutex() {
-  static std::recursive_mutex engine_mutex;
-  return engine_mutex;
+// One chunk from the playing buffers to 16-bit stereo: mix, limit, saturate.
+void RenderChunk(int16_t* interleaved_stereo, size_t frames, int64_t first_frame) {
+  MixBuffers(render.mix, frames, first_frame);
+  if (render.limit)
+    LimitChunk(render.limiter, render.mix, frames, interleaved_stereo, Saturate);
+  else
+    Saturate(render.mix, interleaved_stereo, 2 * frames);
 }
+
+}  // namespace
 
 int64_t RenderedFrames() {
   return rendered_frames.load(std::memory_order_relaxed);
 }
 
 void SetStepHandler(StepHandler* handler) {
-  std::lock_guard lock(EngineMutex());
-  step_clock.handler = handler;
+  render.clock.handler = handler;
 }
 
 void StartStepClock(double frames_per_step) {
-  std::lock_guard lock(EngineMutex());
+  StepClock& clock = render.clock;
   if (!(frames_per_step >= 1.0)) frames_per_step = 1.0;  // also catches NaN
-  step_clock.frames_per_step = frames_per_step;
-  step_clock.start_frame = RenderedFrames();
-  step_clock.steps_done = 0;
-  step_clock.next_frame = StepFrame(step_clock, 1);
-  step_clock.running = true;
+  clock.frames_per_step = frames_per_step;
+  clock.start_frame = RenderedFrames();
+  clock.steps_done = 0;
+  clock.next_frame = StepFrame(clock, 1);
+  clock.running = true;
 }
 
 void StopStepClock() {
-  std::lock_guard lock(EngineMutex());
-  step_clock.running = false;
+  render.clock.running = false;
 }
 
 int StepClockRunning() {
-  std::lock_guard lock(EngineMutex());
-  return step_clock.running ? 1 : 0;
+  return render.clock.running.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+void SetRenderLimiter(bool on) {
+  render.limit = on;
+  ResetRenderLimiter();
+}
+
+bool RenderLimiterOn() {
+  return render.limit;
+}
+
+void ResetRenderLimiter() {
+  ResetLimiter(render.limiter, MixRate());
+  limiter_delay_frames.store(render.limit ? static_cast<int>(render.limiter.delay) : 0,
+                             std::memory_order_relaxed);
+}
+
+int MixLimiterDelayFrames() {
+  return limiter_delay_frames.load(std::memory_order_relaxed);
 }
 
 void RenderLocked(int16_t* interleaved_stereo, size_t frames) {
+  StepClock& clock = render.clock;
   size_t done = 0;
   while (done < frames) {
-    int64_t now = RenderedFrames();
-    if (step_clock.running && step_clock.next_frame <= now) {
+    const int64_t now = RenderedFrames();
+    const bool running = clock.running.load(std::memory_order_relaxed);
+    if (running && clock.next_frame <= now) {
       // Advance first, so that a handler that restarts or stops the clock has the last word.
-      step_clock.steps_done++;
-      step_clock.next_frame = StepFrame(step_clock, step_clock.steps_done + 1);
-      if (step_clock.handler) step_clock.handler->OnStep();
+      clock.steps_done++;
+      clock.next_frame = StepFrame(clock, clock.steps_done + 1);
+      if (clock.handler) clock.handler->OnStep();
       continue;
     }
     size_t count = std::min(frames - done, MIX_CHUNK_FRAMES);
-    if (step_clock.running)
-      count = std::min(count, static_cast<size_t>(step_clock.next_frame - now));
-    MixFrames(interleaved_stereo + 2 * done, count, now);
+    if (running) count = std::min(count, static_cast<size_t>(clock.next_frame - now));
+    RenderChunk(interleaved_stereo + 2 * done, count, now);
     rendered_frames.store(now + static_cast<int64_t>(count), std::memory_order_relaxed);
     done += count;
   }
-}
-
-void RenderOffline(int16_t* interleaved_stereo, size_t frames) {
-  std::lock_guard lock(EngineMutex());
-  RenderLocked(interleaved_stereo, frames);
 }

@@ -25,10 +25,10 @@
 //   | | | PushPlayTick        player/play_ticks.cpp            the read-out, into the GUI's ring
 //   | | | JumpToLoopStart     player/play_state.cpp            the loop's jump back: copies the
 //   | | |                                                      cursors its seek found
-//   | MixFrames               platform/audio/mixer.cpp         then mixes up to the next one
-//   |   MixBuffer             platform/audio/mixer.cpp         each playing buffer, by stretches
+//   | RenderChunk             platform/audio/engine.cpp        then renders up to the next one:
+//   |   MixBuffers            platform/audio/mixer.cpp         each playing buffer, by stretches
 //   |   | MixStretch...     platform/audio/mix_kernel_*.cpp  the chosen instruction set's loop
-//   |   LimitMixChunk         platform/audio/limiter.cpp       when on: 1 ms late, gain on the
+//   |   LimitChunk            platform/audio/peak_limiter.cpp  when on: 1 ms late, gain on the
 //   |   |                                                      frames that would pass -0.3 dBFS
 //   |   Saturate              platform/audio/mixer.cpp         floats to 16-bit stereo
 //
@@ -38,14 +38,13 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/audio/mix_constants.h"
+
 // The one engine mutex. It guards the mixer, its buffers, the voices and the play state. The
 // render loop holds it for one whole render call, including the step handler it calls; every
 // GUI-side operation on sound state takes it itself (it is recursive, so the step handler may
 // call them too).
 std::recursive_mutex& EngineMutex();
-
-// The mixing rate in frames per second (48000 unless the mixer was opened with another).
-int MixRate();
 
 // Frames rendered since the program started (never reset); readable from any thread without the
 // mutex.
@@ -61,6 +60,8 @@ class StepHandler {
   ~StepHandler() = default;
 };
 
+// The step clock. The caller holds the engine mutex (the step handler may call these too).
+//
 // Installs the step handler (the caller keeps it alive while it is installed); null removes it.
 void SetStepHandler(StepHandler* handler);
 
@@ -69,6 +70,7 @@ void SetStepHandler(StepHandler* handler);
 // frames_per_step), so fractional step lengths never drift. Values below 1 count as 1.
 void StartStepClock(double frames_per_step);
 void StopStepClock();
+// Any thread, without the mutex.
 int StepClockRunning();
 
 // Renders `frames` frames of 16-bit interleaved stereo as fast as it can, running the step
@@ -77,3 +79,9 @@ void RenderOffline(int16_t* interleaved_stereo, size_t frames);
 
 // The loop itself, for the outputs: the caller holds the engine mutex.
 void RenderLocked(int16_t* interleaved_stereo, size_t frames);
+
+// The loop's limiter stage (limiter.h is the GUI's switch): on or off, and emptied at the
+// mixer's rate. The caller holds the engine mutex.
+void SetRenderLimiter(bool on);
+bool RenderLimiterOn();
+void ResetRenderLimiter();

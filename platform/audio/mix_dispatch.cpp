@@ -1,14 +1,14 @@
 #include "platform/audio/mix_dispatch.h"
 
-#include <mutex>
-
-#include "platform/audio/engine.h"
+#include <atomic>
 
 namespace {
 
-bool chosen = false;
-MixInstructionSet chosen_set = MixInstructionSet::SSE2;
-MixKernel chosen_kernel = MixStretchSse2;
+// Read by the render loop once a stretch, written by the GUI side: atomics, so that neither
+// side needs the engine mutex for them.
+std::atomic<bool> chosen{false};
+std::atomic<MixInstructionSet> chosen_set{MixInstructionSet::SSE2};
+std::atomic<MixKernel> chosen_kernel{MixStretchSse2};
 
 MixKernel KernelFor(MixInstructionSet set) {
 #if MURVANE_MIX_KERNELS_X86
@@ -27,9 +27,9 @@ MixKernel KernelFor(MixInstructionSet set) {
 }
 
 void Choose(MixInstructionSet set) {
-  chosen = true;
-  chosen_set = set;
-  chosen_kernel = KernelFor(set);
+  chosen_kernel.store(KernelFor(set), std::memory_order_relaxed);
+  chosen_set.store(set, std::memory_order_relaxed);
+  chosen.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -64,22 +64,19 @@ MixInstructionSet BestMixInstructionSet() {
 }
 
 void ChooseMixKernel() {
-  std::lock_guard lock(EngineMutex());
-  if (!chosen) Choose(BestMixInstructionSet());
+  if (!chosen.load(std::memory_order_relaxed)) Choose(BestMixInstructionSet());
 }
 
 MixKernel ChosenMixKernel() {
-  return chosen_kernel;
+  return chosen_kernel.load(std::memory_order_relaxed);
 }
 
 MixInstructionSet ChosenMixInstructionSet() {
-  std::lock_guard lock(EngineMutex());
-  return chosen_set;
+  return chosen_set.load(std::memory_order_relaxed);
 }
 
 int UseMixInstructionSet(MixInstructionSet set) {
   if (!MixInstructionSetSupported(set)) return 0;
-  std::lock_guard lock(EngineMutex());
   Choose(set);
   return 1;
 }

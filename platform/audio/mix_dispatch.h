@@ -14,12 +14,14 @@ const char* MixInstructionSetName(MixInstructionSet set);
 int MixInstructionSetSupported(MixInstructionSet set);
 MixInstructionSet BestMixInstructionSet();
 
+// None of these takes the engine mutex: the choice is kept in atomics.
+//
 // Chooses the best set unless one was chosen already. OpenMixer calls it.
 void ChooseMixKernel();
-// The kernel chosen (the SSE2 one before any choice). The caller holds the engine mutex.
+// The kernel chosen (the SSE2 one before any choice), read once a stretch.
 MixKernel ChosenMixKernel();
 MixInstructionSet ChosenMixInstructionSet();
 
-// For tests and benchmarks: mixes with `set` from now on. 0, and no change, when this processor
-// lacks it. Takes the engine mutex.
+// For tests and benchmarks: mixes with `set` from now on (from the next stretch). 0, and no
+// change, when this processor lacks it.
 int UseMixInstructionSet(MixInstructionSet set);

@@ -1,13 +1,16 @@
 #pragma once
-// The mixer's sound buffer as the mixer itself sees it (platform/audio/mixer.cpp). Callers of
-// the mixer see only the opaque `SoundBuffer` of mixer.h; this layout is here for the mixer's
-// own files and for tests and benchmarks that mix the same buffers another way.
+// The mixer's sound buffer and its table as the mixer itself sees them (mixer.cpp, the render
+// side, and mixer_setup.cpp, the GUI side). Callers of the mixer see only the opaque
+// `SoundBuffer` of mixer.h; this layout is here for the mixer's own files and for tests and
+// benchmarks that mix the same buffers another way.
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include "platform/audio/mixer.h"
+#include "platform/audio/mix_constants.h"
 
 // Samples stored after a buffer's last one: the buffer repeated from its start, so a looping
 // pass runs on past its end without a wrap in the middle of a stretch, and a kernel may read a
@@ -43,12 +46,32 @@ struct SoundBuffer {
   int64_t run_out_frame = -1;
 };
 
-// The buffer's slot among the MAX_SOUND_BUFFERS (0 for the first).
-size_t SoundBufferSlot(const SoundBuffer& buffer);
-
 // What mixes one buffer's `frames` frames into interleaved stereo accumulators, moving its
 // position on and running it out at the end of a single pass.
 using BufferMixer = void (*)(SoundBuffer& buffer, float* mix, size_t frames);
+
+// The mixer's one table of buffers. The engine mutex guards all of it but `rate`.
+struct MixerState {
+  std::array<SoundBuffer, MAX_SOUND_BUFFERS> buffers;
+  // One bit for each slot whose buffer plays, so that a chunk visits those alone, in slot
+  // order (the order their sums have always had).
+  std::array<uint64_t, MAX_SOUND_BUFFERS / 64> playing_slots{};
+  bool open = false;
+  uint64_t next_serial = 1;
+  BufferMixer buffer_mixer = nullptr;  // a test's or benchmark's, in place of the kernels
+  std::atomic<int> rate{DEFAULT_MIX_RATE};
+};
+extern MixerState mixer_state;
+
+// The buffer's slot among the MAX_SOUND_BUFFERS (0 for the first).
+size_t SoundBufferSlot(const SoundBuffer& buffer);
+// True for a buffer of the table that is in use.
+bool ValidSoundBuffer(const SoundBuffer* buffer);
+// What the setters keep up to date, for the mixer's own files.
+void UpdateSoundBufferStep(SoundBuffer& buffer);
+void UpdateSoundBufferGains(SoundBuffer& buffer);
+void UpdateSoundBufferLastSlope(SoundBuffer& buffer);
+void SetSoundBufferPlaying(SoundBuffer& buffer, bool playing);
 
 // For tests and benchmarks: mixes every buffer with `mixer` from now on; nullptr returns to the
 // mixer's own. Takes the engine mutex.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,17 +39,24 @@ struct PaceLog final : StepHandler {
 
 // Plays for about a second and returns frames rendered per wall-clock second.
 double MeasurePace(PaceLog& log) {
+  // The test plays the GUI: the clock is the render loop's, under the engine mutex.
+  std::unique_lock lock(EngineMutex());
   SetStepHandler(&log);
+  lock.unlock();
   // Let the stream settle, then measure.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  lock.lock();
   StartStepClock(MixRate() / 100.0);
+  lock.unlock();
   const int64_t frames0 = RenderedFrames();
   const Clock::time_point t0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   const int64_t frames1 = RenderedFrames();
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  lock.lock();
   StopStepClock();
   SetStepHandler(nullptr);
+  lock.unlock();
   return static_cast<double>(frames1 - frames0) / seconds;
 }
 

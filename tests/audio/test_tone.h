@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 
+#include "platform/audio/engine.h"
 #include "platform/audio/mixer.h"
 
 inline SoundBuffer* PlayTone() {
@@ -15,6 +17,8 @@ inline SoundBuffer* PlayTone() {
   for (int i = 0; i < 100; i++)
     samples[i] = static_cast<uint8_t>(128 + std::lround(100 * std::sin(2 * M_PI * i / 100)));
   WriteSoundBuffer(buffer, samples, 100);
+  // An output may be rendering already.
+  std::lock_guard lock(EngineMutex());
   SetSoundBufferVolume(buffer, -1000);
   PlaySoundBuffer(buffer, 1);
   return buffer;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "platform/audio/audio_output.h"
@@ -49,8 +50,12 @@ TEST(ConcurrencyTest, GuiOperationsDuringPlaybackAreSerialisedWithTheRenderThrea
     LoadDrumSample("HiHatClose", drum);
   ASSERT_EQ(StartNullOutput(), 1);
   NoteStepper stepper;
-  SetStepHandler(&stepper);
-  StartStepClock(MixRate() * 5 / 1000.0);  // a step every 5 ms
+  {
+    // As the GUI's entry points do: the clock is the render loop's, under the engine mutex.
+    std::lock_guard lock(EngineMutex());
+    SetStepHandler(&stepper);
+    StartStepClock(MixRate() * 5 / 1000.0);  // a step every 5 ms
+  }
 
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
   int rounds = 0;
@@ -59,12 +64,18 @@ TEST(ConcurrencyTest, GuiOperationsDuringPlaybackAreSerialisedWithTheRenderThrea
     PreviewNote(36 + rounds % 24, track, 1000);
     if (rounds % 7 == 0) SelectMelodyWave(rounds % 8, static_cast<uint8_t>(rounds % 100));
     if (rounds % 5 == 0) LoadDrumSample(drum_names[rounds % DRUM_NAME_COUNT], rounds % 8);
-    if (rounds % 11 == 0) MelodyControl(0, MELODY_RELEASE, rounds % 8, 1000);
+    if (rounds % 11 == 0) {
+      std::lock_guard lock(EngineMutex());
+      MelodyControl(0, MELODY_RELEASE, rounds % 8, 1000);
+    }
     rounds++;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  StopStepClock();
-  SetStepHandler(nullptr);
+  {
+    std::lock_guard lock(EngineMutex());
+    StopStepClock();
+    SetStepHandler(nullptr);
+  }
   StopNullOutput();
   SoundShutdown();
   EXPECT_GT(steps.load(), 20);

@@ -1,12 +1,9 @@
-#include "platform/audio/limiter.h"
+#include "platform/audio/peak_limiter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
-#include "platform/audio/engine.h"
 #include "platform/audio/mix_dispatch.h"
 
 namespace {
@@ -476,10 +473,6 @@ int ReleaseBlocks(int rate, int shift) {
   return blocks;
 }
 
-Limiter mix_limiter;
-bool mix_limiter_on = false;
-std::atomic<int> mix_delay_frames{0};
-
 }  // namespace
 
 int LimiterDelayFrames(int rate) {
@@ -542,38 +535,14 @@ void LimitFrames(Limiter& l, float* interleaved_stereo, size_t frames, float* ga
   }
 }
 
-void SetMixLimiter(bool on) {
-  std::lock_guard lock(EngineMutex());
-  mix_limiter_on = on;
-  ResetMixLimiter();
-}
-
-bool MixLimiterOn() {
-  std::lock_guard lock(EngineMutex());
-  return mix_limiter_on;
-}
-
-void ResetMixLimiter() {
-  std::lock_guard lock(EngineMutex());
-  ResetLimiter(mix_limiter, MixRate());
-  mix_delay_frames.store(mix_limiter_on ? static_cast<int>(mix_limiter.delay) : 0,
-                         std::memory_order_relaxed);
-}
-
-int MixLimiterDelayFrames() {
-  return mix_delay_frames.load(std::memory_order_relaxed);
-}
-
-bool LimitMixChunk(float* mix, size_t frames, int16_t* out, OutputStage output_stage) {
-  if (!mix_limiter_on) return false;
+void LimitChunk(Limiter& l, float* mix, size_t frames, int16_t* out, OutputStage output_stage) {
   while (frames > 0) {
     const size_t count = std::min(frames, PASS_FRAMES);
-    LimitPass(mix_limiter, mix, count, nullptr, [&](const float* piece, size_t n) {
+    LimitPass(l, mix, count, nullptr, [&](const float* piece, size_t n) {
       output_stage(piece, out, 2 * n);
       out += 2 * n;
     });
     mix += 2 * count;
     frames -= count;
   }
-  return true;
 }
