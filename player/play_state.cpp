@@ -1,8 +1,10 @@
+// The sequencer's step, on the audio thread with the engine mutex held, and the walk a seek
+// makes of the lists. The GUI's entry points (seek, start, stop) are play_control.cpp's.
+
 #include "player/play_state.h"
 
 #include <algorithm>
 #include <iterator>
-#include <mutex>
 
 #include "platform/audio/engine.h"
 #include "player/play_ticks.h"
@@ -27,22 +29,11 @@ void FindLoopStartCursors(const Song& song, LoopStartCursors& found) {
   found.loop_start = song.loop_start;
 }
 
-// The cursors come from the last seek: a walk from the lists' heads there would cost the
-// audio thread up to a whole list per track at every pass.
-void JumpToLoopStart(const Song& song) {
-  LoopStartCursors& loop = play_state.loop_start_cursors;
-  if (loop.song != &song || loop.loop_start != song.loop_start) FindLoopStartCursors(song, loop);
-  std::copy(std::begin(loop.next_event), std::end(loop.next_event), play_state.next_event);
-  play_state.play_step = song.loop_start;
-}
-
 }  // namespace
 
-void SeekPlayPosition(const Song& song, int32_t step) {
-  // The lists do not change while a seek can run, so the walk needs no lock; only the
-  // hand-over to the play state does. One walk per list finds both cursors.
-  const NoteEvent* cursors[TRACK_COUNT];
-  LoopStartCursors loop;
+void FindSeekCursors(const Song& song, int32_t step, const NoteEvent* cursors[TRACK_COUNT],
+                     LoopStartCursors& loop) {
+  // One walk per list finds both sets.
   loop.song = &song;
   loop.loop_start = song.loop_start;
   const int32_t nearer = std::min(step, song.loop_start);
@@ -53,14 +44,20 @@ void SeekPlayPosition(const Song& song, int32_t step) {
     cursors[t] = step == nearer ? at_nearer : at_farther;
     loop.next_event[t] = step == nearer ? at_farther : at_nearer;
   }
-  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
-  std::copy(std::begin(cursors), std::end(cursors), play_state.next_event);
-  play_state.loop_start_cursors = loop;
-  play_state.play_step = step;
-  // The read-out records still waiting tell of the old position; the loop's jump back is
-  // part of the play and keeps them.
-  MarkPlayTicksStale(play_ticks);
 }
+
+namespace {
+
+// The cursors come from the last seek: a walk from the lists' heads there would cost the
+// audio thread up to a whole list per track at every pass.
+void JumpToLoopStart(const Song& song) {
+  LoopStartCursors& loop = play_state.loop_start_cursors;
+  if (loop.song != &song || loop.loop_start != song.loop_start) FindLoopStartCursors(song, loop);
+  std::copy(std::begin(loop.next_event), std::end(loop.next_event), play_state.next_event);
+  play_state.play_step = song.loop_start;
+}
+
+}  // namespace
 
 void PlayStep(const Song& song) {
   PlayState& ps = play_state;
@@ -109,10 +106,4 @@ void PlayStep(const Song& song) {
   ++ps.play_step;
   // Equality on purpose: playback started at or beyond the loop end never loops.
   if (ps.play_step == song.loop_end) JumpToLoopStart(song);
-}
-
-void ReleaseMelodyVoices() {
-  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
-  for (int t = 0; t < MELODY_TRACK_COUNT; ++t)
-    MelodyControl(0, MELODY_RELEASE, t, 0);
 }

@@ -35,8 +35,13 @@ extern PlayState play_state;
 // Points every track's cursor at its first event at or after `step` and makes `step` the
 // next one to play; finds the loop start's cursors in the same walk. Hold counts and voices
 // are left alone. The read-out records of steps played before are stale from now on (the GUI
-// skips them). Takes the engine mutex.
+// skips them). Walks the lists without the engine mutex, then takes it to hand the cursors
+// over (play_control.cpp).
 void SeekPlayPosition(const Song& song, int32_t step);
+// The walk of a seek to `step`: every track's first event at or after it, and the loop start's
+// cursors. Reads the lists only; takes no lock.
+void FindSeekCursors(const Song& song, int32_t step, const NoteEvent* cursors[TRACK_COUNT],
+                     LoopStartCursors& loop);
 
 // Plays one step of `song`: the events on `play_step`, melody releases, the read-out and page
 // turn (handed to the GUI thread), then advances and loops, with the loop start's cursors the
@@ -44,5 +49,6 @@ void SeekPlayPosition(const Song& song, int32_t step);
 // Call with the engine mutex held.
 void PlayStep(const Song& song);
 
-// Lets every melody voice's note run out, as the player's stop does. Takes the engine mutex.
+// Lets every melody voice's note run out, as the player's stop does. Takes the engine mutex
+// (play_control.cpp).
 void ReleaseMelodyVoices();

@@ -1,10 +1,10 @@
-#include "player/play_timer.h"
+// The step handler that plays a song on the render loop's step clock. Starting and stopping
+// it from the GUI is play_control.cpp's.
 
-#include <mutex>
+#include "player/play_timer.h"
 
 #include "platform/audio/engine.h"
 #include "player/play_state.h"
-#include "song/song.h"
 
 namespace {
 
@@ -26,27 +26,7 @@ int BeginTimerResolution() {
   return 1;
 }
 
-int StartPlayTimer(uint32_t delay_ms) {
-  return StartPlayTimer(the_song, delay_ms);
-}
-
-int StartPlayTimer(const Song& song, uint32_t delay_ms) {
-  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
-  if (delay_ms < 1) {
-    StopStepClock();
-    return 1;
-  }
+void InstallSongStepper(const Song& song) {
   song_stepper.song = &song;
   SetStepHandler(&song_stepper);
-  StartStepClock(FramesPerStep(delay_ms));
-  return 1;
-}
-
-int StopPlayTimer() {
-  // The render loop holds this mutex for a whole render call, steps included: once we have
-  // it no step is running, and with the clock stopped none will start.
-  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
-  const int was_running = StepClockRunning();
-  StopStepClock();
-  return was_running;
 }

@@ -18,9 +18,15 @@ int StartPlayTimer(uint32_t delay_ms);
 // The same for any song (the offline render uses it).
 int StartPlayTimer(const Song& song, uint32_t delay_ms);
 
+// Start and stop take the engine mutex (play_control.cpp).
+//
 // Stops the clock. When it returns no step is running and none will start. 1 if a clock was
 // running, 0 if there was none.
 int StopPlayTimer();
+
+// Installs the step handler that plays `song` at each step on the engine's step clock. The
+// caller holds the engine mutex.
+void InstallSongStepper(const Song& song);
 
 // Frames of output per step of `delay_ms` milliseconds at the mix rate.
 double FramesPerStep(uint32_t delay_ms);

@@ -3,7 +3,9 @@
 // sample. A hit stops the buffer, rewinds it, sets its rate from the key and plays it once, so
 // a new hit cuts the previous one. Pan, volume and rate stay on the buffer until set again.
 //
-// Every operation takes the engine mutex; drums outside 0..7 and absent buffers are ignored.
+// Loading a sample takes the engine mutex itself (drum_load.cpp: the GUI calls it); pitch, pan,
+// volume and hits run with it held by the caller (drum_voice.cpp: the step handler, or a GUI
+// entry point that took it). Drums outside 0..7 and absent buffers are ignored.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +38,8 @@ int LoadDrumWave(int drum, int wave_index);
 // chunk, and a "data" chunk whose length fits in the bytes given.
 int LoadDrumSampleBytes(const uint8_t* bytes, size_t size, int drum);
 
+// The caller holds the engine mutex for these.
+//
 // Rate key x 800 + 100 samples per second (key 36 -> 28900, key 55 -> 44100).
 void DrumSetPitch(uint8_t key, int drum);
 void DrumSetPan(int pan, int drum);

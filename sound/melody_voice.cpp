@@ -1,8 +1,9 @@
+// The melody voices' render side: what the step handler and the GUI's entry points call with
+// the engine mutex held. Building and releasing the buffers is melody_build.cpp's.
+
 #include "sound/melody_voice.h"
 
-#include <mutex>
-
-#include "platform/audio/engine.h"
+#include "platform/audio/mixer.h"
 
 MelodyVoice melody_voices[MELODY_VOICE_COUNT];
 
@@ -19,61 +20,8 @@ SoundBuffer* SoundingBuffer(const MelodyVoice& voice) {
 
 }  // namespace
 
-int SelectMelodyWave(int track, uint8_t wave) {
-  if (wave >= WAVE_COUNT) return 0;
-  int8_t samples[WAVE_LENGTH];
-  {
-    std::lock_guard lock(EngineMutex());
-    for (int i = 0; i < WAVE_LENGTH; i++)
-      samples[i] = wave_table.samples[wave][i];
-  }
-  BuildMelodyBuffers(samples, track);
-  return 1;
-}
-
-int BuildMelodyBuffers(const int8_t samples[WAVE_LENGTH], int track) {
-  if (!ValidTrack(track)) return 0;
-  SoundBuffer* made[OCTAVE_COUNT][2] = {};
-  int result = 1;
-  for (int octave = 0; octave < OCTAVE_COUNT && result; octave++) {
-    const OctaveRow& row = octave_table[octave];
-    uint8_t converted[WAVE_LENGTH];
-    for (int i = 0; i < row.length; i++)
-      converted[i] = static_cast<uint8_t>(samples[i * row.step] + 128);
-    for (int copy = 0; copy < 2; copy++) {
-      SoundBuffer* buffer = CreateSoundBuffer(melody_format, static_cast<uint32_t>(row.length));
-      if (!buffer) {
-        result = 0;
-        break;
-      }
-      made[octave][copy] = buffer;
-      WriteSoundBuffer(buffer, converted, static_cast<uint32_t>(row.length));
-    }
-  }
-  std::lock_guard lock(EngineMutex());
-  MelodyVoice& voice = melody_voices[track];
-  for (int octave = 0; octave < OCTAVE_COUNT; octave++)
-    for (int copy = 0; copy < 2; copy++) {
-      ReleaseSoundBuffer(voice.buffers[octave][copy]);
-      voice.buffers[octave][copy] = made[octave][copy];
-    }
-  return result;
-}
-
-void ReleaseMelodyBuffers(int track) {
-  if (!ValidTrack(track)) return;
-  std::lock_guard lock(EngineMutex());
-  MelodyVoice& voice = melody_voices[track];
-  for (int octave = 0; octave < OCTAVE_COUNT; octave++)
-    for (int copy = 0; copy < 2; copy++) {
-      ReleaseSoundBuffer(voice.buffers[octave][copy]);
-      voice.buffers[octave][copy] = nullptr;
-    }
-}
-
 void MelodySetPitch(int semitone, int track, int freq_adjust) {
   if (!ValidTrack(track) || semitone < 0 || semitone > 11) return;
-  std::lock_guard lock(EngineMutex());
   MelodyVoice& voice = melody_voices[track];
   for (int octave = 0; octave < OCTAVE_COUNT; octave++) {
     const OctaveRow& row = octave_table[octave];
@@ -85,7 +33,6 @@ void MelodySetPitch(int semitone, int track, int freq_adjust) {
 
 void MelodyControl(uint8_t key, int mode, int track, int freq_adjust) {
   if (!ValidTrack(track) || key > KEY_MAX) return;
-  std::lock_guard lock(EngineMutex());
   MelodyVoice& voice = melody_voices[track];
   const int octave = key / 12;
   if (!voice.buffers[octave][voice.alt_index]) return;
@@ -132,7 +79,6 @@ void MelodyControl(uint8_t key, int mode, int track, int freq_adjust) {
 
 void MelodySetPan(int pan, int track) {
   if (!ValidTrack(track) || pan < 0 || pan > 12) return;
-  std::lock_guard lock(EngineMutex());
   const MelodyVoice& voice = melody_voices[track];
   if (voice.sounding_key == SILENT_KEY) return;
   SetSoundBufferPan(SoundingBuffer(voice), PanHundredths(pan));
@@ -140,7 +86,6 @@ void MelodySetPan(int pan, int track) {
 
 void MelodySetVolume(int volume, int track) {
   if (!ValidTrack(track)) return;
-  std::lock_guard lock(EngineMutex());
   const MelodyVoice& voice = melody_voices[track];
   if (voice.sounding_key == SILENT_KEY) return;
   SetSoundBufferVolume(SoundingBuffer(voice), volume * 8 - 2040);
@@ -148,7 +93,6 @@ void MelodySetVolume(int volume, int track) {
 
 SoundBuffer* MelodyBufferFor(int track, uint8_t key) {
   if (!ValidTrack(track) || key > KEY_MAX) return nullptr;
-  std::lock_guard lock(EngineMutex());
   const MelodyVoice& voice = melody_voices[track];
   return voice.buffers[key / 12][voice.alt_index];
 }

@@ -4,8 +4,10 @@
 // ends by letting its loop run out to the end of the current pass, and a repeated key
 // alternates between the two copies so that the old pass can finish while the new one starts.
 //
-// Every operation takes the engine mutex, so it is safe from the GUI thread and from inside
-// the step handler. Tracks outside 0..7 and absent buffers are ignored.
+// Selecting a wave and building or releasing the buffers take the engine mutex themselves
+// (melody_build.cpp: the GUI calls them). Pitch, note control, pan and volume run with it held
+// by the caller (melody_voice.cpp: the step handler, or a GUI entry point that took it) and
+// never take it. Tracks outside 0..7 and absent buffers are ignored.
 
 #include <cstdint>
 
@@ -33,6 +35,8 @@ int BuildMelodyBuffers(const int8_t samples[WAVE_LENGTH], int track);
 // Releases the track's buffers; `sounding_key` and `alt_index` are kept.
 void ReleaseMelodyBuffers(int track);
 
+// The caller holds the engine mutex for these.
+//
 // Sets all sixteen buffers to length x factor x semitone_table[semitone] / 8 + freq_adjust -
 // 1000 samples per second, so a sounding note takes the new pitch at once.
 void MelodySetPitch(int semitone, int track, int freq_adjust);

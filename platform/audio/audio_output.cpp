@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,8 @@ struct PaceBucket {
 PaceBucket pace_bucket;
 constexpr double PACE_ALLOWANCE_S = 3.0;
 constexpr double PACE_REFILL = 1.25;
+// How often a device buffer tries the engine mutex again while the GUI holds it.
+constexpr auto RETRY_INTERVAL = std::chrono::microseconds(200);
 
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
@@ -83,6 +86,34 @@ bool PaceSaysFailed(unsigned int frames) {
   return pace_bucket.frames < 0;
 }
 
+}  // namespace
+
+void RenderDeviceBuffer(int16_t* samples, unsigned int frames) {
+  // Never wait behind the GUI: try the engine mutex, and while the GUI holds it try again
+  // within half the buffer's time, which the other buffer playing covers. A buffer still not
+  // rendered then plays silence and the render loop (with the song's clock) stays where it
+  // is, so no sound is lost, only delayed, as in an underrun, and counted as one.
+  const auto start = std::chrono::steady_clock::now();
+  const auto give_up = start + std::chrono::microseconds(int64_t(frames) * 500000 / MixRate());
+  std::unique_lock lock(EngineMutex(), std::try_to_lock);
+  while (!lock.owns_lock() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(RETRY_INTERVAL);
+    lock.try_lock();
+  }
+  if (!lock.owns_lock()) {
+    std::fill_n(samples, 2 * static_cast<size_t>(frames), int16_t{0});
+    NoteOutputUnderrun();
+    return;
+  }
+  RenderLocked(samples, frames);
+  lock.unlock();
+  NoteRenderCall(std::chrono::duration_cast<std::chrono::microseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count());
+}
+
+namespace {
+
 int RenderCallback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus status,
                    void*) {
   NoteOutputCallback();
@@ -95,21 +126,7 @@ int RenderCallback(void* output, void*, unsigned int frames, double, RtAudioStre
     SwitchToNullOutput();
     return 2;  // abort the stream
   }
-  // Never wait behind the GUI: while it holds the engine mutex this buffer plays silence and
-  // the render loop (with the song's clock) stays where it is, so no sound is lost, only
-  // delayed, as in an underrun, and counted as one.
-  const auto start = std::chrono::steady_clock::now();
-  std::unique_lock lock(EngineMutex(), std::try_to_lock);
-  if (!lock.owns_lock()) {
-    std::fill_n(samples, 2 * static_cast<size_t>(frames), int16_t{0});
-    NoteOutputUnderrun();
-    return 0;
-  }
-  RenderLocked(samples, frames);
-  lock.unlock();
-  NoteRenderCall(std::chrono::duration_cast<std::chrono::microseconds>(
-                     std::chrono::steady_clock::now() - start)
-                     .count());
+  RenderDeviceBuffer(samples, frames);
   return 0;
 }
 

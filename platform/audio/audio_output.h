@@ -71,6 +71,11 @@ int64_t AudioOutputHeardFrame();
 void SetDefaultAudioLatencyMs(int ms);
 int DefaultAudioLatencyMs();
 
+// One RtAudio buffer of `frames` frames, as the device's callback renders it once the device
+// is known to be alive: the render loop's frames if the engine mutex can be had within half the
+// buffer's time (it is only tried, never waited for), else silence and an underrun counted.
+void RenderDeviceBuffer(int16_t* interleaved_stereo, unsigned int frames);
+
 // The null output alone (used by OpenAudioOutput as the fallback).
 int StartNullOutput();
 void StopNullOutput();

@@ -6,6 +6,7 @@
 
 #include "platform/audio/limiter.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/peak_limiter.h"
 
 namespace {
 

@@ -3,34 +3,44 @@
 // step clock that runs on it. Every step lands on an exact sample frame: the loop mixes up to
 // the next step boundary, calls the step handler there and goes on, inside any buffer size.
 //
-// Route map of one audio callback during a play, in order. All of it runs on the audio
-// thread with the engine mutex held, and nothing on it waits or allocates: the outputs only
-// try the mutex and never wait for it.
+// Route map of one audio callback during a play, in order, with the file of each function. The
+// top (the lines marked ^) is the one place on it that touches the engine mutex: each output
+// tries it and never waits for it; on a miss it tries again within its block's slack, and a
+// block that cannot be rendered in time counts as an underrun. Everything below the top runs
+// with the mutex held, and takes no lock, sleeps nowhere and allocates nothing
+// (tests/audio/route_map_test.cpp reads this map and holds every file below the top to it).
 //
-//   FillStream                platform/audio/pulse_output.cpp  the server's request: tries
-//                                                              EngineMutex(), else again in 1 ms
-//   (RenderCallback           platform/audio/audio_output.cpp  instead on ALSA or JACK: pace
-//                                                              check, tries EngineMutex())
-//   (RunNullOutput            platform/audio/null_output.cpp   instead, with no device:
-//                                                              10 ms chunks at real-time pace)
-//   RenderLocked              platform/audio/engine.cpp        at each step boundary:
-//   | StepHandler::OnStep     player/play_timer.cpp            SongStepper, the song played
-//   | | PlayStep              player/play_state.cpp            melody tracks, then drums:
-//   | | | MelodyControl       sound/melody_voice.cpp           note on or release
-//   | | | | MelodySetPitch    sound/melody_voice.cpp           all sixteen buffers' rate
-//   | | | MelodySetPan/Volume sound/melody_voice.cpp           the sounding buffer
-//   | | | DrumControl         sound/drum_voice.cpp             a hit: stop, rewind, rate, play
-//   | | | DrumSetPan/Volume   sound/drum_voice.cpp
-//   | | |   PlaySoundBuffer, SetSoundBufferFrequency, ...   platform/audio/mixer.cpp
-//   | | | PushPlayTick        player/play_ticks.cpp            the read-out, into the GUI's ring
-//   | | | JumpToLoopStart     player/play_state.cpp            the loop's jump back: copies the
-//   | | |                                                      cursors its seek found
-//   | RenderChunk             platform/audio/engine.cpp        then renders up to the next one:
-//   |   MixBuffers            platform/audio/mixer.cpp         each playing buffer, by stretches
-//   |   | MixStretch...     platform/audio/mix_kernel_*.cpp  the chosen instruction set's loop
-//   |   LimitChunk            platform/audio/peak_limiter.cpp  when on: 1 ms late, gain on the
-//   |   |                                                      frames that would pass -0.3 dBFS
-//   |   Saturate              platform/audio/mixer.cpp         floats to 16-bit stereo
+// ^ FillStream                 platform/audio/pulse_output.cpp  the server's request: tries
+// ^                                                             EngineMutex(), else again in 1 ms
+// ^ (RenderCallback            platform/audio/audio_output.cpp  instead on ALSA or JACK: pace
+// ^                                                             check, RenderDeviceBuffer tries
+// ^                                                             EngineMutex() for half a buffer)
+// ^ (RunNullOutput             platform/audio/null_output.cpp   instead, with no device: 10 ms
+// ^                                                             chunks at real-time pace, tries
+// ^                                                             EngineMutex(), else again in 1 ms)
+//   | NoteRenderCall, ...      platform/audio/output_status.cpp what the outputs report: atomics
+//   | LatencyStepUp            platform/audio/latency_step_up.h PulseAudio's underflow: step up?
+//   RenderLocked               platform/audio/engine.cpp        at each step boundary:
+//   | StepHandler::OnStep      player/play_timer.cpp            SongStepper, the song played
+//   | | PlayStep               player/play_state.cpp            melody tracks, then drums:
+//   | | | SoundingTrackMask    player/track_mute.cpp            the tracks that sound (atomic)
+//   | | | MelodyControl        sound/melody_voice.cpp           note on or release
+//   | | | | MelodySetPitch     sound/melody_voice.cpp           all sixteen buffers' rate
+//   | | | MelodySetPan/Volume  sound/melody_voice.cpp           the sounding buffer
+//   | | | | PanHundredths      sound/sound_tables.cpp           pan as the mixer takes it
+//   | | | DrumControl          sound/drum_voice.cpp             a hit: stop, rewind, rate, play
+//   | | | DrumSetPan/Volume    sound/drum_voice.cpp
+//   | | |   PlaySoundBuffer, SetSoundBufferFrequency, ...    platform/audio/mixer.cpp
+//   | | | PushPlayTick         player/play_ticks.cpp            the read-out, into the GUI's ring
+//   | | | JumpToLoopStart      player/play_state.cpp            the loop's jump back: copies the
+//   | | |                                                       cursors its seek found
+//   | RenderChunk              platform/audio/engine.cpp        then renders up to the next one:
+//   |   MixBuffers             platform/audio/mixer.cpp         each playing buffer, by stretches
+//   |   | ChosenMixKernel      platform/audio/mix_dispatch.cpp  the instruction set's loop (atomic)
+//   |   | MixStretch...        platform/audio/mix_kernel_*.cpp  the chosen instruction set's loop
+//   |   LimitChunk             platform/audio/peak_limiter.cpp  when on: 1 ms late, gain on the
+//   |   |                                                       frames that would pass -0.3 dBFS
+//   |   Saturate               platform/audio/mixer.cpp         floats to 16-bit stereo
 //
 // RenderOffline (below) enters the same loop for tests, benchmarks and the export.
 
@@ -40,10 +50,10 @@
 
 #include "platform/audio/mix_constants.h"
 
-// The one engine mutex. It guards the mixer, its buffers, the voices and the play state. The
-// render loop holds it for one whole render call, including the step handler it calls; every
-// GUI-side operation on sound state takes it itself (it is recursive, so the step handler may
-// call them too).
+// The one engine mutex. It guards the mixer, its buffers, the voices, the play state and the
+// render loop's own state. It is taken only at the top: by the outputs for one render call
+// (tried, never waited for) and by the entry points the GUI calls, each for one short step
+// (they may call one another, hence recursive). Nothing the render loop calls takes it.
 std::recursive_mutex& EngineMutex();
 
 // Frames rendered since the program started (never reset); readable from any thread without the

@@ -40,7 +40,6 @@ PulseState pulse;
 
 std::atomic<int64_t> reported_latency{0};
 std::atomic<int> audio_thread_id{0};
-std::atomic<int> stall_ms{0};
 char device_name[128] = "";
 
 // A program that ends without closing its output (exit() called from a library) still stops
@@ -48,6 +47,39 @@ char device_name[128] = "";
 struct CloseAtExit {
   ~CloseAtExit() { ClosePulseOutput(); }
 } close_at_exit;
+
+// libpulse is not built with ThreadSanitizer, so the lock of its main loop (held around every
+// callback, and taken by the GUI thread here) is invisible to it. These tell it that what one
+// side wrote before letting that lock go is seen by the other after taking it.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+void LoopLockTaken() {
+  __tsan_acquire(&pulse);
+}
+void LoopLockLetGo() {
+  __tsan_release(&pulse);
+}
+#else
+void LoopLockTaken() {}
+void LoopLockLetGo() {}
+#endif
+
+void LockLoop() {
+  pa_threaded_mainloop_lock(pulse.loop);
+  LoopLockTaken();
+}
+
+void UnlockLoop() {
+  LoopLockLetGo();
+  pa_threaded_mainloop_unlock(pulse.loop);
+}
+
+// Around each callback, which the main loop runs with its lock held.
+struct InCallback {
+  InCallback() { LoopLockTaken(); }
+  ~InCallback() { LoopLockLetGo(); }
+};
 
 int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
@@ -134,20 +166,21 @@ void FillStream(pa_stream* stream) {
 }
 
 void OnWrite(pa_stream* stream, size_t, void*) {
+  const InCallback in_callback;
   NoteThread();
   NoteOutputCallback();
-  if (const int ms = stall_ms.exchange(0))
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   FillStream(stream);
 }
 
 void OnRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void*) {
+  const InCallback in_callback;
   api->time_restart(event, nullptr);
   if (pulse.stream && pa_stream_get_state(pulse.stream) == PA_STREAM_READY)
     FillStream(pulse.stream);
 }
 
 void OnUnderflow(pa_stream* stream, void*) {
+  const InCallback in_callback;
   NoteOutputUnderrun();
   if (!pulse.step_up.NoteUnderrun(NowUs())) return;
   const int next = LatencyStepUp::NextLatencyMs(pulse.latency_ms);
@@ -160,12 +193,14 @@ void OnUnderflow(pa_stream* stream, void*) {
 }
 
 void OnStreamState(pa_stream* stream, void*) {
+  const InCallback in_callback;
   NoteThread();
   const pa_stream_state_t state = pa_stream_get_state(stream);
   if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) Fail();
 }
 
 void OnContextState(pa_context* context, void*) {
+  const InCallback in_callback;
   NoteThread();
   const pa_context_state_t state = pa_context_get_state(context);
   if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) Fail();
@@ -176,9 +211,9 @@ template <typename Done>
 bool WaitFor(Done done) {
   const Clock::time_point deadline = Clock::now() + CONNECT_DEADLINE;
   for (;;) {
-    pa_threaded_mainloop_lock(pulse.loop);
+    LockLoop();
     const int verdict = done();
-    pa_threaded_mainloop_unlock(pulse.loop);
+    UnlockLoop();
     if (verdict != 0) return verdict > 0;
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -207,11 +242,11 @@ int OpenStream(int rate, int latency_ms, void (*on_failure)(), bool held) {
     ClosePulseOutput();
     return 0;
   }
-  pa_threaded_mainloop_lock(pulse.loop);
+  LockLoop();
   pa_context_set_state_callback(pulse.context, &OnContextState, nullptr);
   const bool connecting =
       pa_context_connect(pulse.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
-  pa_threaded_mainloop_unlock(pulse.loop);
+  UnlockLoop();
   const bool connected = connecting && WaitFor([] {
                            const pa_context_state_t s = pa_context_get_state(pulse.context);
                            return s == PA_CONTEXT_READY ? 1 : PA_CONTEXT_IS_GOOD(s) ? 0 : -1;
@@ -221,7 +256,7 @@ int OpenStream(int rate, int latency_ms, void (*on_failure)(), bool held) {
     return 0;
   }
 
-  pa_threaded_mainloop_lock(pulse.loop);
+  LockLoop();
   pulse.retry = api->time_new(api, nullptr, &OnRetry, nullptr);
   const pa_sample_spec spec = {PA_SAMPLE_S16LE, static_cast<uint32_t>(rate), 2};
   pulse.stream = pa_stream_new(pulse.context, "Murvane", &spec, nullptr);
@@ -236,7 +271,7 @@ int OpenStream(int rate, int latency_ms, void (*on_failure)(), bool held) {
     playing =
         pa_stream_connect_playback(pulse.stream, nullptr, &attr, flags, nullptr, nullptr) >= 0;
   }
-  pa_threaded_mainloop_unlock(pulse.loop);
+  UnlockLoop();
   playing = playing && WaitFor([] {
               const pa_stream_state_t s = pa_stream_get_state(pulse.stream);
               return s == PA_STREAM_READY ? 1 : PA_STREAM_IS_GOOD(s) ? 0 : -1;
@@ -245,7 +280,7 @@ int OpenStream(int rate, int latency_ms, void (*on_failure)(), bool held) {
     ClosePulseOutput();
     return 0;
   }
-  pa_threaded_mainloop_lock(pulse.loop);
+  LockLoop();
   if (const char* name = pa_stream_get_device_name(pulse.stream))
     std::snprintf(device_name, sizeof device_name, "%s", name);
   int block = 0;
@@ -254,7 +289,7 @@ int OpenStream(int rate, int latency_ms, void (*on_failure)(), bool held) {
   // From here on a failure hands over to the caller's fallback.
   pulse.on_failure = on_failure;
   const bool failed_already = pulse.failed;
-  pa_threaded_mainloop_unlock(pulse.loop);
+  UnlockLoop();
   if (failed_already) {
     ClosePulseOutput();
     return 0;
@@ -275,20 +310,20 @@ int OpenHeldPulseOutput(int rate, int latency_ms) {
 
 bool HandOnPulseOutput(void (*on_failure)()) {
   if (!pulse.loop) return false;
-  pa_threaded_mainloop_lock(pulse.loop);
+  LockLoop();
   const bool alive = !pulse.failed;
   if (alive) {
     pulse.on_failure = on_failure;
     pulse.held = false;
     ArmRetry();  // the server's requests met while held are answered now
   }
-  pa_threaded_mainloop_unlock(pulse.loop);
+  UnlockLoop();
   return alive;
 }
 
 void ClosePulseOutput() {
   if (!pulse.loop) return;
-  pa_threaded_mainloop_lock(pulse.loop);
+  LockLoop();
   pulse.on_failure = nullptr;
   if (pulse.stream) {
     pa_stream_set_state_callback(pulse.stream, nullptr, nullptr);
@@ -308,8 +343,9 @@ void ClosePulseOutput() {
     pa_context_unref(pulse.context);
     pulse.context = nullptr;
   }
-  pa_threaded_mainloop_unlock(pulse.loop);
+  UnlockLoop();
   pa_threaded_mainloop_stop(pulse.loop);
+  LoopLockTaken();  // the loop's thread has ended
   pa_threaded_mainloop_free(pulse.loop);
   pulse.loop = nullptr;
   reported_latency = 0;
@@ -327,8 +363,4 @@ int PulseAudioThreadId() {
 
 const char* PulseDeviceName() {
   return device_name;
-}
-
-void StallPulseCallbackOnce(int ms) {
-  stall_ms = ms;
 }

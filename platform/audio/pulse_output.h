@@ -33,6 +33,3 @@ int64_t PulseReportedLatencyFrames();
 int PulseAudioThreadId();
 // The sink the stream plays on ("" when none).
 const char* PulseDeviceName();
-
-// For tests: the next write callback sleeps this long first, as a stalled audio thread would.
-void StallPulseCallbackOnce(int ms);

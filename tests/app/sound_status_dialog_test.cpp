@@ -1,7 +1,7 @@
 // "音声の状態...": what the output reports, shown on the program's own PulseAudio stream
-// against a private server, an underrun planted on the audio thread appearing in the open
-// dialog and on stderr, the latency raised after repeated underruns, and the null output when
-// no server answers.
+// against a private server, an underrun planted from outside (the test holds the engine mutex)
+// appearing in the open dialog and on stderr, the latency raised after repeated underruns, and
+// the null output when no server answers.
 
 #include <QLabel>
 #include <QTest>
@@ -18,6 +18,7 @@
 #include "resources/templates.h"
 #include "tests/app/dialog_fixture.h"
 #include "tests/audio/private_pulse_server.h"
+#include "tests/audio/render_stall.h"
 
 namespace {
 
@@ -27,12 +28,12 @@ std::string Shown(WindowHandle dialog, int id) {
   return label ? label->text().toStdString() : std::string();
 }
 
-// Stalls the audio thread until repeated underruns have raised the latency one step (three
+// Stalls the render until repeated underruns have raised the latency one step (three
 // stalls at most), waiting after each until its underrun is counted.
 void StallUntilTheLatencyIsRaised() {
   for (int i = 0; i < 3 && CurrentOutputStatus().latency_steps == 0; i++) {
     const int64_t counted = AudioOutputUnderruns();
-    StallPulseCallbackOnce(200);
+    StallRenderFor(200);
     for (int j = 0; j < 60 && AudioOutputUnderruns() == counted; j++)
       QTest::qWait(50);
     QTest::qWait(300);
@@ -88,7 +89,7 @@ TEST_F(SoundStatusOnPulse, AnUnderrunOnTheAudioThreadShowsInTheOpenDialogAndOnSt
   InDialog(CMD_SOUND_STATUS, [&](WindowHandle d) {
     before = Shown(d, SOUND_UNDERRUNS_ID);
     const int64_t counted = AudioOutputUnderruns();
-    StallPulseCallbackOnce(200);
+    StallRenderFor(200);
     for (int i = 0; i < 60 && AudioOutputUnderruns() == counted; i++)
       QTest::qWait(50);
     QTest::qWait(1200);  // the dialog reads again; the burst's line is written

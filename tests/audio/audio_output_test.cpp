@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/output_status.h"
 #include "tests/audio/private_pulse_server.h"
 #include "tests/audio/test_tone.h"
 
@@ -86,6 +89,73 @@ TEST(NullOutputTest, OutputWithoutAnyDeviceFallsBackToTheNullOutputOrADevice) {
   EXPECT_GT(RenderedFrames(), before);
   CloseAudioOutput();
   EXPECT_EQ(RunningAudioOutput(), AudioOutputKind::NONE);
+  CloseMixer();
+}
+
+// While the GUI holds the engine mutex the null output's thread never waits for it: it goes on
+// trying, counts each 10 ms chunk it could not render in time as an underrun, renders nothing,
+// and ends at once when asked to (a thread waiting for the mutex could not be joined here).
+TEST(NullOutputTest, NeverWaitsWhileTheGuiHoldsTheEngineMutex) {
+  ASSERT_EQ(OpenMixer(48000), 1);
+  ASSERT_EQ(StartNullOutput(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::unique_lock lock(EngineMutex());
+  const int64_t underruns = CurrentOutputStatus().underruns;
+  const int64_t frames = RenderedFrames();
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_GE(CurrentOutputStatus().underruns - underruns, 8) << "chunks missed, not counted";
+  EXPECT_EQ(RenderedFrames(), frames);
+  auto stopped = std::async(std::launch::async, [] { StopNullOutput(); });
+  const bool in_time = stopped.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+  lock.unlock();  // lets a thread that did wait go, so that the test ends either way
+  stopped.wait();
+  EXPECT_TRUE(in_time) << "the null output's thread waited for the engine mutex";
+  CloseMixer();
+}
+
+bool Silent(const std::vector<int16_t>& samples) {
+  return std::all_of(samples.begin(), samples.end(), [](int16_t v) { return v == 0; });
+}
+
+// While the GUI holds the engine mutex an RtAudio buffer tries it for half the buffer's time,
+// then plays silence and counts an underrun; the render loop stays where it was. A mutex let
+// go within that time is taken, and the buffer rendered.
+TEST(RtAudioOutputTest, ABufferNeverWaitsWhileTheGuiHoldsTheEngineMutex) {
+  ASSERT_EQ(OpenMixer(48000), 1);
+  PlayTone();
+  // The device's callback runs on a thread of its own.
+  const auto render_on_device_thread = [](std::vector<int16_t>& samples) {
+    return std::async(std::launch::async, [&samples] {
+      RenderDeviceBuffer(samples.data(), static_cast<unsigned int>(samples.size() / 2));
+    });
+  };
+  std::vector<int16_t> short_buffer(2 * 480, 1);  // 10 ms: tries for 5 ms
+  std::unique_lock lock(EngineMutex());
+  int64_t underruns = CurrentOutputStatus().underruns;
+  int64_t frames = RenderedFrames();
+  const auto start = std::chrono::steady_clock::now();
+  auto rendered = render_on_device_thread(short_buffer);
+  const bool in_time = rendered.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+  const auto took = std::chrono::steady_clock::now() - start;
+  lock.unlock();  // lets a buffer that did wait go, so that the test ends either way
+  rendered.wait();
+  ASSERT_TRUE(in_time) << "the buffer waited for the engine mutex";
+  EXPECT_GE(took, std::chrono::milliseconds(4)) << "it gave up before its slack ran out";
+  EXPECT_TRUE(Silent(short_buffer));
+  EXPECT_EQ(CurrentOutputStatus().underruns - underruns, 1);
+  EXPECT_EQ(RenderedFrames(), frames);
+
+  std::vector<int16_t> long_buffer(2 * 4800, 1);  // 100 ms: tries for 50 ms
+  underruns = CurrentOutputStatus().underruns;
+  frames = RenderedFrames();
+  lock.lock();
+  rendered = render_on_device_thread(long_buffer);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  lock.unlock();
+  rendered.wait();
+  EXPECT_FALSE(Silent(long_buffer)) << "a mutex let go within the slack was not taken";
+  EXPECT_EQ(RenderedFrames(), frames + 4800);
+  EXPECT_EQ(CurrentOutputStatus().underruns, underruns);
   CloseMixer();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/audio/output_status.h"
 #include "platform/audio/pulse_output.h"
 #include "tests/audio/private_pulse_server.h"
+#include "tests/audio/render_stall.h"
 #include "tests/audio/test_tone.h"
 
 namespace {
@@ -134,7 +135,7 @@ TEST_F(PulseOutput, AStalledAudioThreadIsCountedAsAnUnderrunAndToldOnStderr) {
   std::this_thread::sleep_for(milliseconds(300));
   const int64_t before = AudioOutputUnderruns();
   testing::internal::CaptureStderr();
-  StallPulseCallbackOnce(200);
+  StallRenderFor(200);
   const bool counted =
       WaitUntil([&] { return AudioOutputUnderruns() > before; }, milliseconds(3000));
   // The line comes once the burst is over (half a second without another).
@@ -154,7 +155,7 @@ TEST_F(PulseOutput, RepeatedUnderrunsRaiseTheLatencyOneStepAndSaySo) {
   testing::internal::CaptureStderr();
   for (int i = 0; i < 3 && CurrentOutputStatus().latency_steps == 0; i++) {
     const int64_t before = AudioOutputUnderruns();
-    StallPulseCallbackOnce(200);
+    StallRenderFor(200);
     WaitUntil([&] { return AudioOutputUnderruns() > before; }, milliseconds(3000));
     std::this_thread::sleep_for(milliseconds(300));
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -68,7 +69,11 @@ TEST(NoDeviceTest, TheEngineStartsWithTheNullOutputWhenThereIsNoSoundCard) {
   // way the render loop advances in real time and shutdown stops it.
   ASSERT_EQ(SoundInit(SoundOutput::DEVICE), 1);
   SelectMelodyWave(0, 0);
-  MelodyControl(45, MELODY_NOTE_ON, 0, 1000);
+  {
+    // The output renders already: the note goes in under the engine mutex, as the GUI's do.
+    std::lock_guard lock(EngineMutex());
+    MelodyControl(45, MELODY_NOTE_ON, 0, 1000);
+  }
   const int64_t before = RenderedFrames();
   for (int i = 0; i < 100 && RenderedFrames() == before; i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
