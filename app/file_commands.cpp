@@ -10,6 +10,7 @@
 #include "app/event_loop.h"
 #include "app/file_commands.h"
 #include "app/file_texts.h"
+#include "app/midi_import_command.h"
 #include "app/player_panel.h"
 #include "app/program_end.h"
 #include "app/recovery.h"
@@ -135,6 +136,11 @@ void OpenCommandLineSong(int argc, char** argv) {
 }
 
 void CommandSave() {
+  // An imported song's name is no file of its yet: its first Save asks, as Save As.
+  if (ImportedSongNeedsName()) {
+    CommandSaveAs();
+    return;
+  }
   if (the_song.Save()) MarkSongUnchanged();
 }
 
@@ -148,7 +154,10 @@ void CommandSaveAs() {
     the_song.song_path = previous;
     return;
   }
-  if (the_song.Save()) MarkSongUnchanged();
+  if (the_song.Save()) {
+    MarkSongUnchanged();
+    ForgetImportedName();
+  }
 }
 
 void CommandExit() {

@@ -17,6 +17,7 @@
 #include "app/file_commands.h"
 #include "app/limiter_command.h"
 #include "app/midi_export_command.h"
+#include "app/midi_import_command.h"
 #include "app/player_panel.h"
 #include "app/program_end.h"
 #include "app/recovery.h"
@@ -48,7 +49,7 @@ const ShellCommand SHELL_COMMANDS[] = {
     {CMD_EXIT, CommandExit},       {CMD_EXPORT_WAV, CommandExportWav},
     {CMD_RESTORE, CommandRestore}, {CMD_UNDO, CommandUndo},
     {CMD_REDO, CommandRedo},       {CMD_EXPORT_MIDI, CommandExportMidi},
-    {CMD_LIMITER, CommandLimiter},
+    {CMD_LIMITER, CommandLimiter}, {CMD_IMPORT_MIDI, CommandImportMidi},
 };
 
 // The space bar does what a press on "再生" or "停止" would do, so nothing while the player

@@ -11,6 +11,7 @@ constexpr MenuItemTemplate FILE_ITEMS[] = {
     {CMD_SAVE_AS, "別名で保存", "Ctrl+Shift+S"},
     {CMD_EXPORT_WAV, "音声書き出し..."},
     {CMD_EXPORT_MIDI, "MIDI書き出し..."},
+    {CMD_IMPORT_MIDI, "MIDI読み込み..."},
     {CMD_RESTORE, "復元..."},
     {0, nullptr},
     {CMD_EXIT, "終了"},

@@ -162,3 +162,4 @@ constexpr int CMD_REDO = 40022;
 constexpr int CMD_SOUND_STATUS = 40023;
 constexpr int CMD_EXPORT_MIDI = 40024;
 constexpr int CMD_LIMITER = 40025;
+constexpr int CMD_IMPORT_MIDI = 40026;

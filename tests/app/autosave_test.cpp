@@ -32,6 +32,7 @@
 #include "recovery/autosave_store.h"
 #include "recovery/autosave_writer.h"
 #include "recovery/recovery_session.h"
+#include "player/midi_export.h"
 #include "resources/templates.h"
 #include "song/safe_file.h"
 #include "song/song_file_format.h"
@@ -235,12 +236,13 @@ TEST_F(AutosaveTest, AnUnchangedSongIsNeverKept) {
 // nothing (its notice is all it shows).
 TEST_F(AutosaveTest, NewOpenExitAndTheCloseBoxKeepTheChangedSong) {
   // Exit comes last: it releases the song.
-  const char* const cases[] = {"New", "Open", "close box", "Exit"};
+  const char* const cases[] = {"New", "Open", "MIDI import", "close box", "Exit"};
   {
     Song other;
     ASSERT_EQ(other.InitDefaults(), 1);
     other.song_path = Path("other.mrv");
     ASSERT_EQ(other.Save(), 1);
+    ASSERT_EQ(ExportSongToMidi(other, Path("other.mid"), {}), MidiExportResult::OK);
   }
   int seed = 0;
   for (const std::string c : cases) {
@@ -256,6 +258,9 @@ TEST_F(AutosaveTest, NewOpenExitAndTheCloseBoxKeepTheChangedSong) {
     } else if (c == "Open") {
       Answer({{1, Path("other.mrv")}});
       MainWindowCommand(CMD_OPEN);
+    } else if (c == "MIDI import") {
+      Answer({{1, Path("other.mid")}});
+      MainWindowCommand(CMD_IMPORT_MIDI);
     } else if (c == "close box") {
       main_window->close();
     } else {

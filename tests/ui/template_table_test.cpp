@@ -387,6 +387,7 @@ TEST(Templates, TheMenuHasItsFivePositionsAndIds) {
         {40006, "別名で保存"},
         {40019, "音声書き出し..."},
         {40024, "MIDI書き出し..."},
+        {40026, "MIDI読み込み..."},
         {40020, "復元..."},
         {0, nullptr},
         {40008, "終了"}}},
