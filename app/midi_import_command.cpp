@@ -146,5 +146,5 @@ void CommandImportMidi() {
     CancelStep(the_song_history);
   }
   ShowUndoEntries();
-  if (opened) ShowMessage(main_window, MidiImportReportText(report), CAPTION_MIDI_IMPORTED);
+  if (opened) ShowMessage(main_window, MidiImportReportText(report), CAPTION_MESSAGE);
 }

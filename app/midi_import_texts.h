@@ -5,7 +5,6 @@
 
 inline constexpr const char* TITLE_MIDI_IMPORT = "MIDI読み込み";
 inline constexpr const char* CAPTION_MIDI_IMPORT_ERROR = "Error (MIDI)";
-inline constexpr const char* CAPTION_MIDI_IMPORTED = "MIDI読み込み";
 inline constexpr const char* MSG_MIDI_UNUSABLE = "このファイルは使えません";
 inline constexpr const char* MSG_MIDI_NO_MEMORY = "メモリが足りません";
 

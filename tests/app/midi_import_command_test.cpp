@@ -63,7 +63,7 @@ TEST_F(MidiImportCommand, ReplacesTheSongAsOpenDoesWithOneUndoStepAndItsReport) 
   ASSERT_FALSE(asked[0].filters.empty());
   EXPECT_EQ(asked[0].filters[0].pattern, "*.mid");
   EXPECT_EQ(Messages(), std::vector<std::string>{
-                            "MIDI読み込み: 読み込みました\nメロディ 2 トラック 5 音、ドラム 2 "
+                            "Message: 読み込みました\nメロディ 2 トラック 5 音、ドラム 2 "
                             "トラック 5 打\nウエイト 61、4拍：4分割\n省いたものはありません"});
   EXPECT_EQ(EncodeSongFile(the_song), EncodeSongFile(expected));
   EXPECT_EQ(the_song.song_path, Path("tune.mrv"));
