@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/recovery_texts.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "recovery/autosave_store.h"
 #include "recovery/autosave_writer.h"
 #include "recovery/recovery_session.h"

@@ -7,8 +7,8 @@
 #include "app/export_texts.h"
 #include "app/file_commands.h"
 #include "app/file_texts.h"
-#include "app/screens.h"
-#include "app/windows.h"
+#include "app/screens/screens.h"
+#include "app/screens/windows.h"
 #include "player/play_state.h"
 #include "song/song.h"
 

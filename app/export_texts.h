@@ -1,6 +1,6 @@
 #pragma once
-// The texts of "音声書き出し..." (UTF-8): its file dialog, its passes dialog, its progress window
-// and its reports. The passes dialog's labels are in its template.
+// The texts of "音声書き出し..." (UTF-8): its file dialog, its progress window and its reports.
+// The passes dialog's are beside it (app/screens/export_dialog_texts.h).
 
 #include <vector>
 
@@ -24,8 +24,6 @@ inline constexpr const char* CAPTION_FORMAT = "ERROR(拡張子)";
 inline constexpr const char* MSG_OVERWRITE_STEMS =
     "トラックごとのファイルがあります。上書きしますか？";
 inline constexpr const char* MSG_NO_STEMS = "音符のあるトラックがありません";
-inline constexpr const char* MSG_PASSES_WRONG = "ループ回数は1～99にしてください";
-inline constexpr const char* CAPTION_PASSES = "ERROR(ループ回数)";
 inline constexpr const char* MSG_EXPORTED = "書き出しました";
 // The second line of the report: "ラウドネス -14.2 LUFS、トゥルーピーク -1.0 dBTP"; for stems
 // "ラウドネス -28.9～-13.6 LUFS、トゥルーピーク最大 -8.5 dBTP". A third for stems left out:

@@ -3,7 +3,7 @@
 // song file never holds it. The menu's export follows it.
 
 #include "app/limiter_command.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "platform/audio/limiter.h"
 #include "platform/ui/frame_window.h"
 #include "resources/templates.h"

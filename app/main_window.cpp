@@ -18,15 +18,15 @@
 #include "app/limiter_command.h"
 #include "app/midi_export_command.h"
 #include "app/midi_import_command.h"
-#include "app/player_panel.h"
+#include "app/screens/player_panel.h"
 #include "app/program_end.h"
 #include "app/recovery.h"
-#include "app/screens.h"
+#include "app/screens/screens.h"
 #include "app/shell_texts.h"
 #include "app/sound_reconnect.h"
-#include "app/track_panel.h"
+#include "app/screens/track_panel.h"
 #include "app/undo_commands.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "app/wiring.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
@@ -42,7 +42,7 @@
 namespace {
 
 // The menu commands the shell carries out itself; every other one opens its screen's dialog
-// (app/screens.cpp).
+// (app/screens/screens.cpp).
 const ShellCommand SHELL_COMMANDS[] = {
     {CMD_NEW, CommandNew},         {CMD_OPEN, CommandOpen},
     {CMD_SAVE, CommandSave},       {CMD_SAVE_AS, CommandSaveAs},

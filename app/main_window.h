@@ -13,7 +13,7 @@ void CloseMurvane();
 int RunMurvane(int argc, char** argv);
 
 // The main window's events. A menu command is one of the shell's own or opens the dialog of
-// its screen (app/screens.h).
+// its screen (app/screens/screens.h).
 void MainWindowCommand(int id);
 void MainWindowClose();
 void MainWindowDestroy();

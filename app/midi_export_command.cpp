@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/export_dialog.h"
+#include "app/screens/export_dialog.h"
 #include "app/export_file.h"
 #include "app/export_texts.h"
 #include "app/file_texts.h"
 #include "app/midi_export_command.h"
 #include "app/midi_export_texts.h"
-#include "app/screens.h"
+#include "app/screens/screens.h"
 #include "app/shell_texts.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "player/midi_export.h"
 #include "player/song_export.h"
 #include "player/track_mute.h"

@@ -21,7 +21,7 @@
 #include "app/midi_import_texts.h"
 #include "app/shell_texts.h"
 #include "app/undo_commands.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "player/midi_import.h"
 #include "player/play_state.h"
 #include "song/song.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "app/autosave.h"
-#include "app/player_panel.h"
+#include "app/screens/player_panel.h"
 #include "app/wiring.h"
 #include "song/song.h"
 

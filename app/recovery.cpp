@@ -10,13 +10,15 @@
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "app/autosave.h"
 #include "app/file_commands.h"
 #include "app/recovery_texts.h"
-#include "app/screens.h"
+#include "app/screens/recovery_dialog.h"
+#include "app/screens/screens.h"
+#include "app/screens/windows.h"
 #include "app/undo_commands.h"
-#include "app/windows.h"
 #include "player/play_state.h"
 #include "recovery/autosave_writer.h"
 #include "recovery/recovery_session.h"
@@ -125,16 +127,16 @@ void CommandRestore() {
     ShowMessage(main_window, MSG_NOTHING_KEPT, CAPTION_RESTORE);
     return;
   }
+  std::vector<std::string> entries;
+  for (const KeptCopy& c : listed)
+    entries.push_back(KeptCopyEntryText(c));
+  SetRestoreEntries(std::move(entries));
   const int chosen = RunDialogScreen(DLGRESTORE);
   if (chosen >= 1 && size_t(chosen) <= listed.size()) {
     const KeptCopy copy = listed[size_t(chosen) - 1];
     RestoreKeptCopy(copy);
   }
   listed.clear();
-}
-
-const std::vector<KeptCopy>& ListedKeptCopies() {
-  return listed;
 }
 
 std::string KeptCopyEntryText(const KeptCopy& copy) {

@@ -1,6 +1,6 @@
 #pragma once
 // Recovery: the start-up question after a session that ended without a clean exit, and
-// "復元...", the list of every kept copy (app/recovery_dialog.cpp). A restored copy becomes the
+// "復元...", the list of every kept copy (app/screens/recovery_dialog.cpp). A restored copy becomes the
 // song as an Open would make it, under the song's own file name, so 上書き保存 writes it where
 // the user was saving it.
 
@@ -29,7 +29,5 @@ int RestoreKeptCopy(const KeptCopy& copy);
 // "復元...": the list of kept copies, newest first, or a notice that there are none.
 void CommandRestore();
 
-// The list the recovery dialog shows (set by CommandRestore before it opens the dialog).
-const std::vector<KeptCopy>& ListedKeptCopies();
 // The text of one entry of that list.
 std::string KeptCopyEntryText(const KeptCopy& copy);

@@ -2,9 +2,9 @@
 
 #include <bit>
 
-#include "app/player_panel.h"
-#include "app/track_panel.h"
-#include "app/windows.h"
+#include "app/screens/player_panel.h"
+#include "app/screens/track_panel.h"
+#include "app/screens/windows.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "resources/templates.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/event_loop.h"
-#include "app/player_panel.h"
-#include "app/screens.h"
-#include "app/windows.h"
+#include "app/screens/player_panel.h"
+#include "app/screens/screens.h"
+#include "app/screens/windows.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"
 #include "platform/ui/frame_window.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The start-up and shut-down steps that connect the song model, the sound engine, the
 // sequencer and the view, one function per step (StartMurvane and ReleaseResources call them in
-// order); the panels and dialogs are rows of the table of screens (app/screens.h).
+// order); the panels and dialogs are rows of the table of screens (app/screens/screens.h).
 
 #include "platform/ui/window_system.h"
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "app/main_window.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "song/song.h"

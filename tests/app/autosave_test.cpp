@@ -28,7 +28,7 @@
 #include "app/file_commands.h"
 #include "app/main_window.h"
 #include "app/recovery.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "recovery/autosave_store.h"
 #include "recovery/autosave_writer.h"
 #include "recovery/recovery_session.h"

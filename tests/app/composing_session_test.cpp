@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "resources/templates.h"
 #include "tests/app/dialog_fixture.h"
 

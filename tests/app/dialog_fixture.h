@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "platform/ui/frame_window.h"
 #include "tests/app/app_fixture.h"
 

@@ -4,7 +4,7 @@
 // hide copied ones, and keep the old grid columns and loop markers.
 
 #include "app/main_window.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "resources/templates.h"
 #include "tests/app/dialog_fixture.h"
 #include "tests/app/editor_picture.h"

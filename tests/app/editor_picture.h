@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/surface.h"
 #include "tests/view/snapshot.h"

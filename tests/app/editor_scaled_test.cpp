@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "platform/ui/frame_window.h"
 #include "tests/app/app_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "app/wiring.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"

@@ -16,7 +16,7 @@
 #include "app/event_loop.h"
 #include "app/file_commands.h"
 #include "app/main_window.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "platform/audio/audio_output.h"
 #include "platform/ui/surface.h"
 #include "player/play_state.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/screens.h"
-#include "app/windows.h"
+#include "app/screens/screens.h"
+#include "app/screens/windows.h"
 #include "platform/audio/limiter.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"

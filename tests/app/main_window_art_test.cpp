@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QWidget>
 
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "platform/ui/frame_window.h"
 #include "resources/art.h"
 #include "tests/app/app_fixture.h"

@@ -8,7 +8,7 @@
 
 #include "app/event_loop.h"
 #include "app/main_window.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "app/wiring.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/engine.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/track_panel.h"
-#include "app/windows.h"
+#include "app/screens/track_panel.h"
+#include "app/screens/windows.h"
 #include "platform/audio/audio_output.h"
 #include "player/play_state.h"
 #include "player/track_mute.h"

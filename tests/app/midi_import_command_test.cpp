@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "platform/ui/frame_window.h"
 #include "player/midi_export.h"
 #include "player/midi_import.h"

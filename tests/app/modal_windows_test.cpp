@@ -10,8 +10,8 @@
 #include <QWindow>
 #include <functional>
 
-#include "app/screens.h"
-#include "app/windows.h"
+#include "app/screens/screens.h"
+#include "app/screens/windows.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "resources/templates.h"

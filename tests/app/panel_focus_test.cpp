@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/screens.h"
+#include "app/screens/screens.h"
 #include "app/undo_commands.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "resources/templates.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/track_panel.h"
+#include "app/screens/track_panel.h"
 #include "player/track_mute.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/screens.h"
-#include "app/windows.h"
+#include "app/screens/screens.h"
+#include "app/screens/windows.h"
 #include "app/wiring.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"

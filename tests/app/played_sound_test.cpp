@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/screens.h"
-#include "app/windows.h"
+#include "app/screens/screens.h"
+#include "app/screens/windows.h"
 #include "platform/audio/audio_output.h"
 #include "player/play_state.h"
 #include "resources/templates.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/screens.h"
-#include "app/windows.h"
+#include "app/screens/screens.h"
+#include "app/screens/windows.h"
 #include "platform/ui/frame_window.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"

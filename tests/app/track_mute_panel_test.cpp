@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/track_panel.h"
+#include "app/screens/track_panel.h"
 #include "platform/audio/engine.h"
 #include "player/play_state.h"
 #include "player/track_mute.h"

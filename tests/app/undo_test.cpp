@@ -19,9 +19,9 @@
 
 #include "app/autosave.h"
 #include "app/main_window.h"
-#include "app/settings_dialog.h"
+#include "app/screens/settings_dialog.h"
 #include "app/undo_commands.h"
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "platform/audio/engine.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"

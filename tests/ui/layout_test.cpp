@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings_dialog.h"
+#include "app/screens/settings_dialog.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/window_system.h"
 #include "resources/templates.h"

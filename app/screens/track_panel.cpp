@@ -3,9 +3,9 @@
 // mutes or unmutes its track, a middle press (or Shift with the right press) solos or unsolos
 // it, for the session; the buttons show both, and which tracks another's solo silences.
 
-#include "app/track_panel.h"
-#include "app/screens.h"
-#include "app/windows.h"
+#include "app/screens/track_panel.h"
+#include "app/screens/screens.h"
+#include "app/screens/windows.h"
 #include "player/track_mute.h"
 #include "resources/templates.h"
 #include "song/song.h"

@@ -1,4 +1,4 @@
-#include "app/windows.h"
+#include "app/screens/windows.h"
 
 #include "view/redraw.h"
 

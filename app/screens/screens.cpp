@@ -1,8 +1,8 @@
 // The table of screens: one row per panel and dialog.
 
-#include "app/screens.h"
+#include "app/screens/screens.h"
 
-#include "app/windows.h"
+#include "app/screens/windows.h"
 #include "resources/templates.h"
 
 WindowHandle player_panel = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // What the player panel offers the rest of the program; its procedure is PlayerPanelProc
-// (app/screens.h).
+// (app/screens/screens.h).
 
 // The read-out: the play position as measure and step within the measure.
 void ShowPlayPosition(int measure, int step);

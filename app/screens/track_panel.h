@@ -1,6 +1,6 @@
 #pragma once
 // What the track panel offers the rest of the program; its procedure is TrackPanelProc
-// (app/screens.h).
+// (app/screens/screens.h).
 
 // Shows the song's edited track (its number, its button held down).
 void ShowEditedTrack();

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "app/screens.h"
-#include "app/settings_dialog.h"
-#include "app/settings_texts.h"
-#include "app/windows.h"
+#include "app/screens/screens.h"
+#include "app/screens/settings_dialog.h"
+#include "app/screens/settings_texts.h"
+#include "app/screens/windows.h"
 #include "resources/templates.h"
 #include "song/song.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's handle and its client area, and the redraw after a change to the song or
-// the view. The panels' handles are rows of the table of screens (app/screens.h).
+// the view. The panels' handles are rows of the table of screens (app/screens/screens.h).
 
 #include "platform/ui/window_system.h"
 

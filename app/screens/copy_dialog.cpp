@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/range_dialog.h"
-#include "app/range_texts.h"
-#include "app/screens.h"
+#include "app/screens/range_dialog.h"
+#include "app/screens/range_texts.h"
+#include "app/screens/screens.h"
 #include "resources/templates.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Every panel and dialog of the program, each one row of one table (app/screens.cpp): the menu
+// Every panel and dialog of the program, each one row of one table (app/screens/screens.cpp): the menu
 // command that opens it, its template and its procedure. Each procedure has a file of its own
 // under app/; the control ids are named beside the templates (resources/templates.h). The main
 // window's menu commands, the panels made at start-up and the tests are all driven by the table.
@@ -25,7 +25,7 @@ int UsageDialogProc(WindowHandle dialog, int event, int id, int code);
 int MemoDialogProc(WindowHandle dialog, int event, int id, int code);
 int SoundStatusDialogProc(WindowHandle dialog, int event, int id, int code);
 // The loop passes of an export (the WAV and the MIDI export's dialogs): ends with the passes
-// (1..99), or 0 when cancelled; what its boxes said is in LastExportChoice (app/export_dialog.h).
+// (1..99), or 0 when cancelled; what its boxes said is in LastExportChoice (app/screens/export_dialog.h).
 int ExportDialogProc(WindowHandle dialog, int event, int id, int code);
 // The kept copies: ends with the chosen one's number in the list (from 1), or 0.
 int RecoveryDialogProc(WindowHandle dialog, int event, int id, int code);

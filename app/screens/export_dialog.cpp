@@ -1,11 +1,11 @@
 // The loop passes dialog of the exports: 1 to 99 passes, typed over the default 1.
 
-#include "app/export_dialog.h"
+#include "app/screens/export_dialog.h"
 
 #include <string_view>
 
-#include "app/export_texts.h"
-#include "app/screens.h"
+#include "app/screens/export_dialog_texts.h"
+#include "app/screens/screens.h"
 #include "player/song_export.h"
 #include "resources/templates.h"
 

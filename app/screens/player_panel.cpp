@@ -2,9 +2,9 @@
 // (measure and step within the measure), which the sequencer's records keep up to date while
 // the song plays.
 
-#include "app/player_panel.h"
-#include "app/screens.h"
-#include "app/windows.h"
+#include "app/screens/player_panel.h"
+#include "app/screens/screens.h"
+#include "app/screens/windows.h"
 #include "platform/ui/frame_window.h"
 #include "player/play_state.h"
 #include "player/play_timer.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/ok_closes_dialog.h"
-#include "app/screens.h"
-#include "app/sound_status_texts.h"
+#include "app/screens/ok_closes_dialog.h"
+#include "app/screens/screens.h"
+#include "app/screens/sound_status_texts.h"
 #include "platform/audio/output_status.h"
 #include "platform/ui/frame_window.h"
 #include "resources/templates.h"

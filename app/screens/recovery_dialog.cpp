@@ -1,15 +1,28 @@
 // "復元": the kept copies, newest first. OK ends with the chosen entry's number (from 1);
 // No!, Esc or OK without a choice end with 0.
 
-#include "app/recovery.h"
-#include "app/screens.h"
+#include "app/screens/recovery_dialog.h"
+
+#include <utility>
+
+#include "app/screens/screens.h"
 #include "resources/templates.h"
+
+namespace {
+
+std::vector<std::string> restore_entries;
+
+}  // namespace
+
+void SetRestoreEntries(std::vector<std::string> entries) {
+  restore_entries = std::move(entries);
+}
 
 int RecoveryDialogProc(WindowHandle dialog, int event, int id, int /*code*/) {
   if (event == DLG_INIT) {
-    for (const KeptCopy& c : ListedKeptCopies())
-      ListAddString(dialog, RESTORE_LIST_ID, KeptCopyEntryText(c));
-    if (!ListedKeptCopies().empty()) ListSetSelection(dialog, RESTORE_LIST_ID, 0);
+    for (const std::string& entry : restore_entries)
+      ListAddString(dialog, RESTORE_LIST_ID, entry);
+    if (!restore_entries.empty()) ListSetSelection(dialog, RESTORE_LIST_ID, 0);
     return 1;
   }
   if (event != DLG_COMMAND) return 0;

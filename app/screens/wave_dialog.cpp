@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "app/screens.h"
-#include "app/wave_texts.h"
+#include "app/screens/screens.h"
+#include "app/screens/wave_texts.h"
 #include "resources/templates.h"
 #include "song/song.h"
 #include "sound/drum_voice.h"

@@ -1,8 +1,8 @@
 // Raises or lowers the key of every note in a range of measures of one track.
 
-#include "app/range_dialog.h"
-#include "app/range_texts.h"
-#include "app/screens.h"
+#include "app/screens/range_dialog.h"
+#include "app/screens/range_texts.h"
+#include "app/screens/screens.h"
 
 namespace {
 

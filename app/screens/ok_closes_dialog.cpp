@@ -1,4 +1,4 @@
-#include "app/ok_closes_dialog.h"
+#include "app/screens/ok_closes_dialog.h"
 
 int OkClosesDialogProc(WindowHandle dialog, int event, int id, int) {
   if (event == DLG_INIT) return 1;

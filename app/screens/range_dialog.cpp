@@ -1,10 +1,10 @@
-#include "app/range_dialog.h"
+#include "app/screens/range_dialog.h"
 
 #include <cstdint>
 
-#include "app/range_texts.h"
-#include "app/screens.h"
-#include "app/windows.h"
+#include "app/screens/range_texts.h"
+#include "app/screens/screens.h"
+#include "app/screens/windows.h"
 #include "resources/templates.h"
 #include "song/song_history.h"
 

@@ -1,7 +1,7 @@
 // "使用音譜数": how many entries of each track's note pool are in use and how many are free.
 
-#include "app/ok_closes_dialog.h"
-#include "app/screens.h"
+#include "app/screens/ok_closes_dialog.h"
+#include "app/screens/screens.h"
 #include "resources/templates.h"
 #include "song/song.h"
 
