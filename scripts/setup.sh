@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic
   qt6-translations-l10n
-  python3-mido  # the tests read the exported MIDI files with an independent reader
+  python3-mido  # the tests read and write MIDI files with an independent reader and writer
   "$@"
 )
 
