@@ -10,13 +10,12 @@
 #include "app/event_loop.h"
 #include "app/file_commands.h"
 #include "app/file_texts.h"
-#include "app/midi_import_command.h"
-#include "app/screens/player_panel.h"
 #include "app/program_end.h"
 #include "app/recovery.h"
-#include "app/shell_texts.h"
+#include "app/screens/player_panel.h"
 #include "app/screens/track_panel.h"
 #include "app/screens/windows.h"
+#include "app/shell_texts.h"
 #include "app/wiring.h"
 #include "player/play_state.h"
 #include "resources/templates.h"
@@ -44,7 +43,18 @@ bool CanOpenForReading(const std::string& path) {
   return true;
 }
 
+// The name an import gave the song, until a file of that name is written.
+std::string name_without_file;
+
+bool SongNeedsName() {
+  return !name_without_file.empty() && the_song.song_path == name_without_file;
+}
+
 }  // namespace
+
+void NameWithoutFile(const std::string& name) {
+  name_without_file = name;
+}
 
 bool NameExists(const std::string& path) {
   std::error_code ec;
@@ -137,7 +147,7 @@ void OpenCommandLineSong(int argc, char** argv) {
 
 void CommandSave() {
   // An imported song's name is no file of its yet: its first Save asks, as Save As.
-  if (ImportedSongNeedsName()) {
+  if (SongNeedsName()) {
     CommandSaveAs();
     return;
   }
@@ -156,7 +166,7 @@ void CommandSaveAs() {
   }
   if (the_song.Save()) {
     MarkSongUnchanged();
-    ForgetImportedName();
+    name_without_file.clear();
   }
 }
 

@@ -26,6 +26,10 @@ bool NameExists(const std::string& path);
 // kept first. 1 when loaded.
 int OpenSongCopy(const std::string& file, const std::string& name, const std::string& previous);
 
+// The song's name `name` is one no file of the song has been written under yet (an import
+// gives the song one): while the song bears it, Save asks for the name as Save As does.
+void NameWithoutFile(const std::string& name);
+
 void CommandNew();
 void CommandOpen();
 void CommandSave();

@@ -19,9 +19,9 @@
 #include "app/midi_export_texts.h"
 #include "app/midi_import_command.h"
 #include "app/midi_import_texts.h"
+#include "app/screens/windows.h"
 #include "app/shell_texts.h"
 #include "app/undo_commands.h"
-#include "app/screens/windows.h"
 #include "player/midi_import.h"
 #include "player/play_state.h"
 #include "song/song.h"
@@ -32,9 +32,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The name an import gave the song, until a file of that name is written.
-std::string unsaved_import_name;
 
 const std::vector<FileFilter> MIDI_FILTERS = {{FILTER_MIDI_LABEL, FILTER_MIDI_PATTERN},
                                               {"MIDI[*.midi]", "*.midi"}};
@@ -96,14 +93,6 @@ std::string MidiImportReportText(const MidiImportReport& r) {
 
 }  // namespace
 
-bool ImportedSongNeedsName() {
-  return !unsaved_import_name.empty() && the_song.song_path == unsaved_import_name;
-}
-
-void ForgetImportedName() {
-  unsaved_import_name.clear();
-}
-
 void CommandImportMidi() {
   if (play_state.playing) return;  // the menu is disabled while playing; this is the guard
   std::string path = fs::path(the_song.song_path).replace_extension(".mid").string();
@@ -141,7 +130,7 @@ void CommandImportMidi() {
   ::unlink(file.c_str());
   if (opened) {
     CommitStep(the_song_history, the_song);
-    unsaved_import_name = name;
+    NameWithoutFile(name);
   } else {
     CancelStep(the_song_history);
   }
