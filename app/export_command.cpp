@@ -11,14 +11,14 @@
 
 #include "app/event_loop.h"
 #include "app/export_command.h"
-#include "app/screens/export_dialog.h"
 #include "app/export_file.h"
 #include "app/export_texts.h"
 #include "app/file_commands.h"
 #include "app/file_texts.h"
+#include "app/screens/export_dialog.h"
 #include "app/screens/screens.h"
-#include "app/shell_texts.h"
 #include "app/screens/windows.h"
+#include "app/shell_texts.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/limiter.h"
 #include "platform/audio/mixer.h"
@@ -144,45 +144,41 @@ std::string ExportedText(const ExportOutcome& outcome, bool stems) {
   return text;
 }
 
-void Report(ExportResult result, const ExportOutcome& outcome, bool stems) {
+// What a failed export says under "Error (Export)". The MIDI export's FailureText
+// (app/midi_export_command.cpp) has the same shape on purpose: each export maps its own results
+// to its own texts.
+std::string FailureText(ExportResult result, const ExportOutcome& outcome) {
   switch (result) {
-    case ExportResult::OK:
-      ShowMessage(main_window, ExportedText(outcome, stems), CAPTION_MESSAGE);
-      return;
-    case ExportResult::CANCELLED:
-      return;  // the user's own choice needs no message
     case ExportResult::TOO_LONG:
-      ShowMessage(main_window, MSG_TOO_LONG, CAPTION_EXPORT_ERROR);
-      return;
+      return MSG_TOO_LONG;
     case ExportResult::CANNOT_CREATE:
-      ShowMessage(main_window, MSG_FILE_ACCESS, CAPTION_EXPORT_ERROR);
-      return;
+      return MSG_FILE_ACCESS;
     case ExportResult::WRITE_FAILED:
-      ShowMessage(main_window, MSG_WRITE_FAILED, CAPTION_EXPORT_ERROR);
-      return;
+      return MSG_WRITE_FAILED;
     case ExportResult::SOUND_BUSY:
-      ShowMessage(main_window, MSG_SOUND_BUSY, CAPTION_EXPORT_ERROR);
-      return;
+      return MSG_SOUND_BUSY;
     case ExportResult::NO_SOUND:
-      ShowMessage(main_window, MSG_NO_SOUND, CAPTION_EXPORT_ERROR);
-      return;
+      return MSG_NO_SOUND;
     case ExportResult::NO_STEMS:
-      if (outcome.stems_report.left_out != 0) {
-        ShowMessage(main_window,
-                    std::string(LABEL_TRACKS)
-                        .append(TrackNumbers(outcome.stems_report.left_out))
-                        .append(MSG_NO_STEMS_SOUND),
-                    CAPTION_EXPORT_ERROR);
-        return;
-      }
-      ShowMessage(main_window, MSG_NO_STEMS, CAPTION_EXPORT_ERROR);
-      return;
+      if (outcome.stems_report.left_out == 0) return MSG_NO_STEMS;
+      return std::string(LABEL_TRACKS)
+          .append(TrackNumbers(outcome.stems_report.left_out))
+          .append(MSG_NO_STEMS_SOUND);
+    case ExportResult::OK:
+    case ExportResult::CANCELLED:
     case ExportResult::UNKNOWN_FORMAT:
     case ExportResult::RATE_NOT_HELD:
     case ExportResult::BAD_REQUEST:
       break;
   }
-  ShowMessage(main_window, MSG_EXPORT_FAILED, CAPTION_EXPORT_ERROR);
+  return MSG_EXPORT_FAILED;
+}
+
+void Report(ExportResult result, const ExportOutcome& outcome, bool stems) {
+  if (result == ExportResult::OK)
+    ShowMessage(main_window, ExportedText(outcome, stems), CAPTION_MESSAGE);
+  else if (result != ExportResult::CANCELLED)  // the user's own choice needs no message
+    ShowMessage(main_window, FailureText(result, outcome), CAPTION_EXPORT_ERROR);
 }
 
 // The stems beside `path` may be written: none of them is the song's own file, and existing

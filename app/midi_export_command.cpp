@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/export_dialog.h"
 #include "app/export_file.h"
 #include "app/export_texts.h"
 #include "app/file_texts.h"
 #include "app/midi_export_command.h"
 #include "app/midi_export_texts.h"
+#include "app/screens/export_dialog.h"
 #include "app/screens/screens.h"
-#include "app/shell_texts.h"
 #include "app/screens/windows.h"
+#include "app/shell_texts.h"
 #include "player/midi_export.h"
 #include "player/song_export.h"
 #include "player/track_mute.h"
@@ -38,30 +38,31 @@ const std::vector<FileFilter> MIDI_FILTERS = {{FILTER_MIDI_LABEL, FILTER_MIDI_PA
 const ExportFileDialog MIDI_FILE = {TITLE_MIDI_EXPORT, &MIDI_FILTERS, MIDI_SUFFIX,
                                     NotSongFileName,   MSG_OVER_SONG, CAPTION_EXPORT_ERROR};
 
-void Report(MidiExportResult result) {
-  const char* error = MSG_EXPORT_FAILED;
+// What a failed export says under "Error (Export)"; the same shape as the audio export's
+// FailureText (app/export_command.cpp) on purpose: each export has its own results.
+const char* FailureText(MidiExportResult result) {
   switch (result) {
-    case MidiExportResult::OK:
-      ShowMessage(main_window, MSG_EXPORTED, CAPTION_MESSAGE);
-      return;
-    case MidiExportResult::CANCELLED:
-      return;  // the program is ending
     case MidiExportResult::CANNOT_CREATE:
-      error = MSG_FILE_ACCESS;
-      break;
+      return MSG_FILE_ACCESS;
     case MidiExportResult::WRITE_FAILED:
-      error = MSG_WRITE_FAILED;
-      break;
+      return MSG_WRITE_FAILED;
     case MidiExportResult::TOO_LONG:
-      error = MSG_MIDI_TOO_LONG;
-      break;
+      return MSG_MIDI_TOO_LONG;
     case MidiExportResult::BAD_TEMPO:
-      error = MSG_MIDI_BAD_TEMPO;
-      break;
+      return MSG_MIDI_BAD_TEMPO;
+    case MidiExportResult::OK:
+    case MidiExportResult::CANCELLED:
     case MidiExportResult::BAD_REQUEST:
       break;
   }
-  ShowMessage(main_window, error, CAPTION_EXPORT_ERROR);
+  return MSG_EXPORT_FAILED;
+}
+
+void Report(MidiExportResult result) {
+  if (result == MidiExportResult::OK)
+    ShowMessage(main_window, MSG_EXPORTED, CAPTION_MESSAGE);
+  else if (result != MidiExportResult::CANCELLED)  // the program is ending
+    ShowMessage(main_window, FailureText(result), CAPTION_EXPORT_ERROR);
 }
 
 }  // namespace
