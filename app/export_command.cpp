@@ -57,8 +57,9 @@ struct ExportOutcome {
   StemsReport stems_report;
 };
 
-ExportResult RunExport(const std::string& path, int passes, bool with_mutes, bool stems,
+ExportResult RunExport(const std::string& path, int passes, const ExportChoice& choice,
                        ExportOutcome& outcome) {
+  const bool stems = choice.write_stems;
   const int32_t play_step = play_state.play_step;
   // A preview still ringing fades out rather than stopping with a click.
   if (RunningAudioOutput() == AudioOutputKind::DEVICE) FadeOutVoices();
@@ -69,7 +70,8 @@ ExportResult RunExport(const std::string& path, int passes, bool with_mutes, boo
   options.passes = passes;
   options.limit = MixLimiterOn();
   options.title = TitleOfSongPath(the_song.song_path);
-  options.sounding_tracks = ExportedTracks(with_mutes);
+  options.sounding_tracks = ExportedTracks(choice.honour_mutes);
+  options.game_loop = choice.game_loop;
   options.progress = [progress](uint64_t done, uint64_t total) {
     SetProgress(progress, done, total);
     // A signal that ends the program (seen while the progress window takes its events) ends
@@ -164,6 +166,10 @@ std::string FailureText(ExportResult result, const ExportOutcome& outcome) {
       return std::string(LABEL_TRACKS)
           .append(TrackNumbers(outcome.stems_report.left_out))
           .append(MSG_NO_STEMS_SOUND);
+    case ExportResult::NO_LOOP:
+      return MSG_NO_LOOP;
+    case ExportResult::LOOP_NOT_HELD:
+      return MSG_LOOP_NOT_HELD;
     case ExportResult::OK:
     case ExportResult::CANCELLED:
     case ExportResult::UNKNOWN_FORMAT:
@@ -207,8 +213,7 @@ void CommandExportWav() {
     // Nothing may start a play or change the song while the render runs.
     EnableWindow(main_window, false);
     ExportOutcome outcome;
-    const ExportResult result =
-        RunExport(path, passes, choice.honour_mutes, choice.write_stems, outcome);
+    const ExportResult result = RunExport(path, passes, choice, outcome);
     EnableWindow(main_window, true);
     Report(result, outcome, choice.write_stems);
   });

@@ -25,6 +25,10 @@ inline constexpr const char* MSG_OVERWRITE_STEMS =
     "トラックごとのファイルがあります。上書きしますか？";
 inline constexpr const char* MSG_NO_STEMS = "音符のあるトラックがありません";
 inline constexpr const char* MSG_EXPORTED = "書き出しました";
+// "ゲーム用ループ" of a song without a loop range, or into MP3, which marks no loop.
+inline constexpr const char* MSG_NO_LOOP = "ループ範囲がないのでゲーム用ループは書き出せません";
+inline constexpr const char* MSG_LOOP_NOT_HELD =
+    "MP3にはループ位置を書けません。.ogg .opus .flac .wavのどれかにしてください";
 // The second line of the report: "ラウドネス -14.2 LUFS、トゥルーピーク -1.0 dBTP"; for stems
 // "ラウドネス -28.9～-13.6 LUFS、トゥルーピーク最大 -8.5 dBTP". A third for stems left out:
 // "音のないトラック 3、5 は書き出していません".

@@ -53,6 +53,7 @@ const char* FailureText(MidiExportResult result) {
     case MidiExportResult::OK:
     case MidiExportResult::CANCELLED:
     case MidiExportResult::BAD_REQUEST:
+    case MidiExportResult::NO_LOOP:  // the menu asks for no game's loop
       break;
   }
   return MSG_EXPORT_FAILED;

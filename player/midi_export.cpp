@@ -229,6 +229,12 @@ MidiExportResult BuildTracks(const Song& song, const MidiExportOptions& options,
   MidiTrackChunk& conductor = tracks.back();
   AppendTempo(conductor, 0, tempo);
   AppendTimeSignature(conductor, 0, song.beats_per_bar, 2);
+  if (options.game_loop) {
+    const uint64_t loop_start = uint64_t(song.loop_start) * MIDI_TICKS_PER_STEP;
+    AppendControlChange(conductor, loop_start, 0, MIDI_LOOP_START_CONTROLLER, 0);
+    AppendMarker(conductor, loop_start, "loopStart");
+    AppendMarker(conductor, end, "loopEnd");
+  }
   AppendEndOfTrack(conductor, end);
 
   // The tracks that played a note, every note off by the end.
@@ -251,8 +257,10 @@ MidiExportResult BuildTracks(const Song& song, const MidiExportOptions& options,
 MidiExportResult BuildMidiTracks(const Song& song, const MidiExportOptions& options,
                                  std::vector<MidiTrackChunk>& tracks) {
   tracks.clear();
-  if (options.passes < EXPORT_MIN_PASSES || options.passes > EXPORT_MAX_PASSES)
+  if (options.passes < EXPORT_MIN_PASSES || options.passes > EXPORT_MAX_PASSES ||
+      (options.game_loop && options.passes != 1))
     return MidiExportResult::BAD_REQUEST;
+  if (options.game_loop && !SongLoops(song)) return MidiExportResult::NO_LOOP;
   try {
     return BuildTracks(song, options, tracks);
   } catch (const std::bad_alloc&) {

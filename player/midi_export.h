@@ -58,7 +58,8 @@ constexpr int MIDI_NOTE_OF_KEY_0 = 24;
 
 enum class MidiExportResult {
   OK,
-  BAD_REQUEST,    // passes out of range
+  BAD_REQUEST,    // passes out of range (or not 1 for a game's loop)
+  NO_LOOP,        // a game's loop asked of a song whose loop range is not played
   BAD_TEMPO,      // wait_ms x steps_per_beat is no MIDI tempo (0, or above 16.7 s a beat)
   TOO_LONG,       // more ticks than a MIDI file can count
   CANNOT_CREATE,  // the output file could not be started (folder, permissions)
@@ -68,6 +69,11 @@ enum class MidiExportResult {
 
 struct MidiExportOptions {
   int passes = 1;
+  // For a game: the intro and one pass of the loop (passes must be 1), with the loop marked
+  // in the conductor track by controller 111 (on channel 1) at the loop start and the markers
+  // "loopStart" and "loopEnd" at its start and end, where the file ends. The notes sounding at
+  // the loop end are ended there. Refused (NO_LOOP) for a song whose loop range is not played.
+  bool game_loop = false;
   // The tracks that sound (track_mute.h); the others are left out.
   TrackMask sounding_tracks = ALL_TRACKS;
 };

@@ -84,6 +84,11 @@ void AppendPitchBend(MidiTrackChunk& track, uint64_t tick, int channel, int bend
                      {Status(0xE0, channel), uint8_t(value & 0x7F), uint8_t(value >> 7)});
 }
 
+void AppendMarker(MidiTrackChunk& track, uint64_t tick, const std::string& text) {
+  const std::string shown = text.substr(0, 127);
+  AppendMeta(track, tick, 0x06, {reinterpret_cast<const uint8_t*>(shown.data()), shown.size()});
+}
+
 void AppendTrackName(MidiTrackChunk& track, uint64_t tick, const std::string& name) {
   const std::string shown = name.substr(0, 127);
   AppendMeta(track, tick, 0x03, {reinterpret_cast<const uint8_t*>(shown.data()), shown.size()});

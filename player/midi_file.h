@@ -20,6 +20,8 @@ constexpr uint32_t MIDI_MAX_TEMPO = 0xFFFFFF;  // microseconds per quarter note,
 constexpr int MIDI_MAX_TICKS_PER_QUARTER = 0x7FFF;
 constexpr int MIDI_DRUM_CHANNEL = 9;  // channel 10, counted from 0
 constexpr int MIDI_PAN_CONTROLLER = 10;
+// Undefined in General MIDI; game players take it as the point their loop returns to.
+constexpr int MIDI_LOOP_START_CONTROLLER = 111;
 constexpr int MIDI_BEND_CENTRE = 8192;
 
 struct MidiTrackChunk {
@@ -44,6 +46,8 @@ void AppendTempo(MidiTrackChunk& track, uint64_t tick, uint32_t microseconds_per
 void AppendTimeSignature(MidiTrackChunk& track, uint64_t tick, int numerator,
                          int denominator_power);
 void AppendEndOfTrack(MidiTrackChunk& track, uint64_t tick);
+// A marker (meta event 6) with `text`, cut to 127 bytes.
+void AppendMarker(MidiTrackChunk& track, uint64_t tick, const std::string& text);
 
 enum class MidiWriteResult {
   OK,

@@ -68,6 +68,16 @@ struct Plan {
   AudioFormat format = AudioFormat::WAV;
   uint64_t stepped = 0;
   uint64_t ring_out_max = 0;
+  // A game's loop: the file is the mix's frames [0, intro) and [loop_from, loop_to) (the
+  // second pass), and `stepped` is loop_to.
+  bool game_loop = false;
+  uint64_t intro = 0, loop_from = 0, loop_to = 0;
+
+  uint64_t LoopFrames() const { return loop_to - loop_from; }
+  // The file's length for a ring-out of `ring_out` frames.
+  uint64_t FileFrames(uint64_t ring_out) const {
+    return game_loop ? intro + LoopFrames() : stepped + ring_out;
+  }
 };
 
 // Checks the request, in the order a caller can mend it, and starts the sound engine afresh.
@@ -75,19 +85,33 @@ ExportResult PlanExport(const Song& song, const std::string& path, const ExportO
                         Plan& plan) {
   if (options.passes < EXPORT_MIN_PASSES || options.passes > EXPORT_MAX_PASSES ||
       options.rate < MIN_MIX_RATE || options.rate > MAX_MIX_RATE ||
-      options.quality < MIN_AUDIO_QUALITY || options.quality > MAX_AUDIO_QUALITY)
+      options.quality < MIN_AUDIO_QUALITY || options.quality > MAX_AUDIO_QUALITY ||
+      (options.game_loop && options.passes != 1))
     return ExportResult::BAD_REQUEST;
   const std::optional<AudioFormat> format = AudioFormatForPath(path);
   if (!format) return ExportResult::UNKNOWN_FORMAT;
   plan.format = *format;
   if (!FormatHoldsRate(plan.format, options.rate)) return ExportResult::RATE_NOT_HELD;
+  if (options.game_loop && !FormatMarksLoop(plan.format)) return ExportResult::LOOP_NOT_HELD;
+  if (options.game_loop && !SongLoops(song)) return ExportResult::NO_LOOP;
   if (RunningAudioOutput() != AudioOutputKind::NONE || NullOutputRunning() || StepClockRunning())
     return ExportResult::SOUND_BUSY;
   if (!RestartSound(song, options.rate)) return ExportResult::NO_SOUND;
-  plan.stepped = FramesForSteps(song, ExportSteps(song, options.passes, options.sounding_tracks));
   plan.ring_out_max = uint64_t(EXPORT_RING_OUT_SECONDS) * uint64_t(options.rate);
-  if (plan.stepped > FormatInfo(plan.format).max_frames - plan.ring_out_max)
-    return ExportResult::TOO_LONG;
+  const uint64_t max_frames = FormatInfo(plan.format).max_frames;
+  if (options.game_loop) {
+    plan.game_loop = true;
+    plan.intro = FramesForSteps(song, uint64_t(std::max(song.loop_start, 0)));
+    plan.loop_from = FramesForSteps(song, ExportSteps(song, 1));
+    plan.loop_to = FramesForSteps(song, ExportSteps(song, 2));
+    plan.stepped = plan.loop_to;
+    // The whole loop must be one the format can mark.
+    if (plan.FileFrames(0) > std::min(max_frames, MaxLoopEndFrame(plan.format)))
+      return ExportResult::TOO_LONG;
+  } else {
+    plan.stepped = FramesForSteps(song, ExportSteps(song, options.passes, options.sounding_tracks));
+    if (plan.stepped > max_frames - plan.ring_out_max) return ExportResult::TOO_LONG;
+  }
   if (ExportCancelRequested()) return ExportResult::CANCELLED;
   return ExportResult::OK;
 }
@@ -147,21 +171,38 @@ PlayEnd PlayExport(const Song& song, TrackMask sounding, bool limit, const Plan&
     RestoreSessionTrackMask();
     return end(PlayEnd::NOT_STARTED);
   }
+  // A game's loop keeps the intro and the second pass of the mix, which the limiter has
+  // wholly given out only once the play has gone on for its delay.
+  uint64_t mix_frame = 0;
+  const auto kept = [&](const int16_t* piece, size_t n) {
+    const uint64_t from = mix_frame;
+    mix_frame += n;
+    if (!plan.game_loop) return steps(piece, n);
+    bool ok = true;
+    for (const auto& [a, b] :
+         {std::pair{uint64_t(0), plan.intro}, std::pair{plan.loop_from, plan.loop_to}}) {
+      const uint64_t lo = std::max(a, from), hi = std::min(b, from + n);
+      if (lo < hi) ok = ok && steps(piece + 2 * (lo - from), size_t(hi - lo));
+    }
+    return ok;
+  };
   bool cancelled = false;
   const bool written = RenderPieces(
-      plan.stepped,
+      plan.game_loop ? plan.stepped + delay : plan.stepped,
       [&](uint64_t done, uint64_t pieces) {
-        if (ExportCancelRequested() || (options.progress && pieces % PIECES_PER_PROGRESS == 0 &&
-                                        !options.progress(before + done, total)))
+        if (ExportCancelRequested() ||
+            (options.progress && pieces % PIECES_PER_PROGRESS == 0 &&
+             !options.progress(before + std::min(done, plan.stepped), total)))
           cancelled = true;
         return !cancelled;
       },
-      OnTime<StepsSink>{late, steps});
+      OnTime<decltype(kept)>{late, kept});
   // The end of the play: the clock stops and the melody voices are released, as on stop.
   EndOfflinePlay();
   RestoreSessionTrackMask();
   if (!written) return end(PlayEnd::WRITE_FAILED);
   if (cancelled) return end(PlayEnd::CANCELLED);
+  if (plan.game_loop) return end(PlayEnd::DONE);  // the loop goes on: no ring-out
   const OnTime<TailSink> on_time{late, tail};
   const bool rung_out =
       RenderPieces(
@@ -186,10 +227,11 @@ ExportResult Failure(PlayEnd end) {
   return ExportResult::WRITE_FAILED;
 }
 
-AudioTags ExportTags(const std::string& title) {
+AudioTags ExportTags(const std::string& title, const Plan& plan) {
   AudioTags tags;
   tags.title = title;
   tags.software = MurvaneSoftwareName();
+  if (plan.game_loop) tags.loop = AudioLoop{plan.intro, plan.LoopFrames()};
   return tags;
 }
 
@@ -265,7 +307,7 @@ ExportResult ExportSongToFile(const Song& song, const std::string& path,
   if (planned != ExportResult::OK) return planned;
   AudioFileWriter file;
   if (!BeginAudioFile(file, path, plan.format, options.rate, options.quality,
-                      ExportTags(options.title)))
+                      ExportTags(options.title, plan)))
     return ExportResult::CANNOT_CREATE;
   PlayEnd end;
   // The meter runs beside the encoder, on threads of its own: its true peak alone takes
@@ -331,7 +373,7 @@ ExportResult ExportSongStems(const Song& song, const std::string& path,
     if (tracks & TrackBit(t)) stems.emplace_back().track = t;
   for (Stem& stem : stems) {
     if (!BeginAudioFile(stem.file, StemPath(path, stem.track), plan.format, options.rate,
-                        options.quality, ExportTags(StemTitle(options.title, stem.track)))) {
+                        options.quality, ExportTags(StemTitle(options.title, stem.track), plan))) {
       AbortStems(stems);
       return ExportResult::CANNOT_CREATE;
     }
@@ -430,6 +472,6 @@ ExportResult ExportSongStems(const Song& song, const std::string& path,
     if (report) stem.meter->Finish(report->loudness[stem.track]);
   }
   if (stems_written) *stems_written = written;
-  if (frames_written) *frames_written = plan.stepped + ring_out;
+  if (frames_written) *frames_written = plan.FileFrames(ring_out);
   return ExportResult::OK;
 }

@@ -42,6 +42,8 @@ enum class ExportResult {
   WRITE_FAILED,    // writing or committing the file failed (a full disk)
   CANCELLED,       // the progress callback or RequestExportCancel asked to stop
   NO_STEMS,        // stems asked of a song whose sounding tracks hold no note
+  NO_LOOP,         // a game's loop asked of a song whose loop range is not played
+  LOOP_NOT_HELD,   // a game's loop asked of a format that marks no loop (MP3)
 };
 
 struct ExportOptions {
@@ -65,6 +67,12 @@ struct ExportOptions {
   // The file's title tag (player/audio_tags.h; none when empty); a stem's is this with its
   // track's number ("Song-03"). Every file also names Murvane and its version.
   std::string title;
+  // A game's loop (passes must be 1): the file is the intro (the frames before the loop start)
+  // and then one pass of the loop as it sounds from its second pass on (the frames of the
+  // second pass of a longer render, so the tails of the notes sounding at the loop end are in
+  // its start), with no ring-out, and the loop is marked (player/audio_tags.h). The first loop
+  // start thereby has the loop end's tails, not the intro's. Stems are each marked alike.
+  bool game_loop = false;
   // Called between pieces of the render with the frames done and the frames of the stepped
   // part (the ring-out is not counted in either; for stems, of every track's render in turn);
   // returning false cancels the export.

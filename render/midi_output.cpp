@@ -5,6 +5,7 @@
 MidiExportOptions MidiOptionsOf(const RenderArguments& args) {
   MidiExportOptions options;
   options.passes = args.passes;
+  options.game_loop = args.game_loop;
   options.sounding_tracks = SoundingTracks(args.mutes);
   return options;
 }
@@ -18,6 +19,8 @@ std::string MidiExportFailure(MidiExportResult result, const std::string& output
       return "";
     case MidiExportResult::BAD_REQUEST:
       return "passes out of range";
+    case MidiExportResult::NO_LOOP:
+      return cannot + "the song has no loop range to mark";
     case MidiExportResult::BAD_TEMPO:
       return cannot + "the song's wait and steps per beat give no MIDI tempo";
     case MidiExportResult::TOO_LONG:

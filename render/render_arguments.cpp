@@ -102,7 +102,7 @@ std::string OutputFormatProblem(const std::string& output, int rate, AudioFormat
 const char* RenderUsage() {
   return "Usage: murvane-render SONG.mrv OUT.EXT [--loops N] [--rate HZ] [--mute LIST]\n"
          "                     [--solo LIST] [--quality Q] [--stems] [--no-limit]\n"
-         "                     [--title TEXT] [--quiet]\n"
+         "                     [--title TEXT] [--game-loop] [--quiet]\n"
          "Renders a Murvane song into a 16-bit stereo audio file as Play from the first measure\n"
          "sounds it: to the loop end, then the loop range again until N passes are played,\n"
          "then the last notes ring out. A song without a loop range plays to its last note.\n"
@@ -128,6 +128,11 @@ const char* RenderUsage() {
          "              under -0.3 dBFS\n"
          "  --title TEXT the file's title tag (default: the song's file name without its\n"
          "              extension); every file also names Murvane and its version\n"
+         "  --game-loop for a game's music: the intro, then one pass of the loop range as it\n"
+         "              sounds from the second pass on, and no ring-out; the loop is marked\n"
+         "              for players to repeat (LOOPSTART/LOOPLENGTH/LOOPEND in .ogg, .opus\n"
+         "              and .flac, a smpl loop in .wav; controller 111 and loopStart/loopEnd\n"
+         "              markers in .mid); not with --loops, not for .mp3\n"
          "  --quiet     no progress line, and no last line with the file's loudness (LUFS)\n"
          "              and true peak (dBTP)\n"
          "  --help      this text\n"
@@ -143,6 +148,7 @@ const char* RenderUsage() {
 bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& out,
                           std::string& error) {
   out = RenderArguments{};
+  bool passes_given = false;
   std::string files[2];
   int file_count = 0;
   bool options_end = false;
@@ -171,6 +177,10 @@ bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& ou
       }
       if (arg == "--stems") {
         out.stems = true;
+        continue;
+      }
+      if (arg == "--game-loop") {
+        out.game_loop = true;
         continue;
       }
       std::string_view value;
@@ -214,6 +224,7 @@ bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& ou
         if (has_value) error += " (not '" + std::string(value) + "')";
         return false;
       }
+      passes_given = passes_given || option->field == &RenderArguments::passes;
       continue;
     }
     if (file_count == 2) {
@@ -228,6 +239,10 @@ bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& ou
   }
   if (file_count == 1) {
     error = "missing the output file";
+    return false;
+  }
+  if (out.game_loop && passes_given) {
+    error = "--game-loop writes the loop once, marked for a player to repeat: leave out --loops";
     return false;
   }
   out.song_path = files[0];

@@ -1,10 +1,10 @@
 #pragma once
 // The command line of murvane-render: SONG.mrv OUT.EXT (or OUT.mid) [--loops N] [--rate HZ]
-// [--mute LIST] [--solo LIST] [--quality Q] [--stems] [--no-limit] [--title TEXT] [--quiet]
-// [--help] [--version]. OUT's extension names the audio format (player/audio_format.h) or a MIDI
-// file. A LIST is track numbers 0-15 separated by commas; given more than once, the lists add up.
-// Options may come before, between or after the two files; "--" ends the options, so that a file
-// name may begin with "-".
+// [--mute LIST] [--solo LIST] [--quality Q] [--stems] [--no-limit] [--title TEXT] [--game-loop]
+// [--quiet] [--help] [--version]. OUT's extension names the audio format (player/audio_format.h) or
+// a MIDI file. A LIST is track numbers 0-15 separated by commas; given more than once, the lists
+// add up. Options may come before, between or after the two files; "--" ends the options, so that a
+// file name may begin with "-".
 
 #include <string>
 
@@ -23,6 +23,9 @@ struct RenderArguments {
   TrackMuteState mutes;                   // SoundingTracks(mutes) is what the file holds
   bool limit = true;  // the limiter on the mix; --no-limit clips at full scale instead
   std::string title;  // --title: the file's title tag in place of the song's file name
+  // --game-loop: the intro and one pass of the loop, the loop marked in the file (never with
+  // --loops)
+  bool game_loop = false;
   bool quiet = false;
   bool help = false;
   bool version = false;

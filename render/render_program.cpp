@@ -176,6 +176,10 @@ std::string ExportFailure(ExportResult result, const RenderArguments& args,
       if (left_out != 0)
         return TracksText(left_out) + SoundNowhere(left_out) + ", so no stem was written";
       return "no track that sounds holds a note, so no stem was written";
+    case ExportResult::NO_LOOP:
+      return "cannot loop " + Quoted(args.song_path) + ": it has no loop range";
+    case ExportResult::LOOP_NOT_HELD:
+      return output + FormatInfo(args.format).name + " files carry no loop points";
     case ExportResult::SOUND_BUSY:
       return "the sound engine is busy";
     case ExportResult::NO_SOUND:
@@ -273,6 +277,13 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
           midi || song_out ? "" : OutputFormatProblem(args.output_path, args.rate, args.format);
       !problem.empty())
     return BadArguments(err, problem);
+  if (args.game_loop && song_out)
+    return BadArguments(err,
+                        "--game-loop writes audio and MIDI files; a song keeps its loop range");
+  if (args.game_loop && !midi && !FormatMarksLoop(args.format))
+    return BadArguments(err, std::string(FormatInfo(args.format).name) +
+                                 " files carry no loop points (the encoder's padding moves them): "
+                                 "use .ogg, .opus, .flac or .wav with --game-loop");
 
   // Without the wave table the melody tracks would be silent; a MIDI file or a song holds no
   // sound.
@@ -304,6 +315,12 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
     Fail(err, "cannot write " + Quoted(args.output_path) + ": " + OutputProblem(args.output_path));
     return 1;
   }
+  if (args.game_loop && !SongLoops(the_song)) {
+    finish(1);
+    Fail(err, "cannot loop " + Quoted(args.song_path) +
+                  ": its loop start does not lie before its loop end, so there is no loop range");
+    return 1;
+  }
   // A MIDI file in which nothing sounds is refused, as --stems refuses such a song.
   if (midi && StemTracks(the_song, SoundingTracks(args.mutes)) == 0) {
     finish(1);
@@ -328,6 +345,7 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   options.sounding_tracks = SoundingTracks(args.mutes);
   options.limit = args.limit;
   options.title = args.title.empty() ? TitleOfSongPath(args.song_path) : args.title;
+  options.game_loop = args.game_loop;
   options.progress = [&](uint64_t done, uint64_t total) {
     if (!args.quiet) progress.Update(done, total);
     return true;

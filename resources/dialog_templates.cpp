@@ -302,11 +302,12 @@ constexpr ControlTemplate TRACK_CONTROLS[] = {
 // The two check boxes stand together above the buttons, as in the MIDI export's.
 constexpr ControlTemplate EXPORT_CONTROLS[] = {
     {EDIT, EXPORT_PASSES_ID, "", 68, 6, 20, 12, NUM_RIGHT},
-    {DEFAULT_BUTTON, ID_OK, "Ok!", 8, 50, 36, 14, 0},
-    {BUTTON, ID_CANCEL, "No!", 52, 50, 36, 14, 0},
+    {DEFAULT_BUTTON, ID_OK, "Ok!", 8, 63, 36, 14, 0},
+    {BUTTON, ID_CANCEL, "No!", 52, 63, 36, 14, 0},
     {TEXT, NO_ID, "ループ回数（1～99）", 4, 8, 62, 8, 0},
     {CHECK, EXPORT_MUTES_ID, "ミュートを反映", 4, 21, 88, 12, 0},
     {CHECK, EXPORT_STEMS_ID, "トラックごとに書き出す", 4, 34, 88, 12, 0},
+    {CHECK, EXPORT_GAME_LOOP_ID, "ゲーム用ループ", 4, 47, 88, 12, 0},
 };
 
 constexpr ControlTemplate MIDI_EXPORT_CONTROLS[] = {
@@ -348,7 +349,7 @@ const DialogTemplate PLAYER = {"PLAYER", "プレイヤー", 320,  180, 75,
 const DialogTemplate TRACK = {"TRACK", "編集トラック", 235,  238, 159,
                               31,      PANEL,          FONT, 9,   TRACK_CONTROLS};
 const DialogTemplate DLGEXPORT = {"DLGEXPORT", "音声書き出し", 0,    0, 96,
-                                  69,          MODAL_CENTRED,  FONT, 9, EXPORT_CONTROLS};
+                                  82,          MODAL_CENTRED,  FONT, 9, EXPORT_CONTROLS};
 const DialogTemplate DLGMIDIEXPORT = {
     "DLGMIDIEXPORT", "MIDI書き出し", 0, 0, 96, 56, MODAL_CENTRED, FONT, 9, MIDI_EXPORT_CONTROLS};
 const DialogTemplate DLGRESTORE = {"DLGRESTORE", "復元",        0,    0, 220,

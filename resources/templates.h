@@ -102,13 +102,14 @@ inline constexpr int TRACK_BUTTON_IDS[16] = {
     1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030,  // "⑧" .. "⑮"
 };
 
-// The number of loop passes of an export, whether mute and solo apply, and whether each track
-// goes to a file of its own.
+// The number of loop passes of an export, whether mute and solo apply, whether each track
+// goes to a file of its own, and whether it is a game's loop (which greys the passes).
 extern const DialogTemplate DLGEXPORT;
 enum ExportControlId : int {
   EXPORT_PASSES_ID = 1004,
   EXPORT_MUTES_ID = 1005,
   EXPORT_STEMS_ID = 1006,
+  EXPORT_GAME_LOOP_ID = 1007,
 };
 
 // The loop passes of a MIDI export, and whether mute and solo apply: the controls of

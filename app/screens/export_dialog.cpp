@@ -43,18 +43,28 @@ int ExportDialogProc(WindowHandle dialog, int event, int id, int) {
     SelectItemText(dialog, EXPORT_PASSES_ID);
     CheckBox(dialog, EXPORT_MUTES_ID, false);
     CheckBox(dialog, EXPORT_STEMS_ID, false);
+    if (DialogItem(dialog, EXPORT_GAME_LOOP_ID)) CheckBox(dialog, EXPORT_GAME_LOOP_ID, false);
     last_choice = {};
     return 1;
   }
   if (event != DLG_COMMAND) return 0;
+  const bool game_loop =
+      DialogItem(dialog, EXPORT_GAME_LOOP_ID) && IsBoxChecked(dialog, EXPORT_GAME_LOOP_ID);
+  if (id == EXPORT_GAME_LOOP_ID) {
+    // A game's loop is one pass, which the player repeats.
+    EnableWindow(DialogItem(dialog, EXPORT_PASSES_ID), !game_loop);
+    return 1;
+  }
   if (id == ID_OK) {
-    const int passes = ParsePasses(GetItemText(dialog, EXPORT_PASSES_ID, PASSES_TEXT_LIMIT));
+    const int passes =
+        game_loop ? 1 : ParsePasses(GetItemText(dialog, EXPORT_PASSES_ID, PASSES_TEXT_LIMIT));
     if (passes == 0) {
       ShowMessage(dialog, MSG_PASSES_WRONG, CAPTION_PASSES);
       return 1;
     }
     last_choice.honour_mutes = IsBoxChecked(dialog, EXPORT_MUTES_ID);
     last_choice.write_stems = IsBoxChecked(dialog, EXPORT_STEMS_ID);
+    last_choice.game_loop = game_loop;
     EndDialog(dialog, passes);
     return 1;
   }

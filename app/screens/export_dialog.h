@@ -2,10 +2,12 @@
 // The loop passes dialog of the exports (DLGEXPORT, and DLGMIDIEXPORT with the same fields
 // but no "トラックごとに書き出す"); its procedure is ExportDialogProc (app/screens/screens.h).
 
-// What the dialog last closed with on "Go": "ミュートを反映" and "トラックごとに書き出す".
-// Both unset each time it opens.
+// What the dialog last closed with on "Go": "ミュートを反映", "トラックごとに書き出す" and
+// "ゲーム用ループ" (DLGEXPORT only; it greys the passes, and the dialog then gives 1 pass).
+// All unset each time it opens.
 struct ExportChoice {
   bool honour_mutes = false;
   bool write_stems = false;
+  bool game_loop = false;
 };
 ExportChoice LastExportChoice();

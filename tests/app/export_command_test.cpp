@@ -21,6 +21,7 @@
 #include "tests/app/export_menu_fixture.h"
 #include "tests/render/export_fixture.h"
 #include "tests/render/file_loudness.h"
+#include "tests/render/file_tags.h"
 #include "tests/render/sound_file_reader.h"
 
 namespace {
@@ -292,6 +293,55 @@ TEST_F(ExportCommand, TheStemsBoxWritesOneFilePerTrackBesideTheChosenName) {
     EXPECT_TRUE(ReadAll(dir / "menu-01.wav") == old_stem_1) << "a muted track's stem stays";
   }
   ClearTrackMutesShown();
+}
+
+// "ゲーム用ループ" greys the passes (a bad number there no longer matters) and writes what
+// murvane-render --game-loop writes; unset again when the dialog next opens. A song without a
+// loop range, or an MP3 name, is refused with a message and no file.
+TEST_F(ExportCommand, TheGameLoopBoxGreysThePassesAndWritesTheCommandLinesLoop) {
+  ASSERT_EQ(RunRenderProgram({"demo.mrv", "cli.ogg", "--game-loop"}, dir).code, 0);
+  Answer({{1, Path("menu.ogg")}});
+  RunCommand([](WindowHandle d) {
+    EXPECT_FALSE(IsBoxChecked(d, EXPORT_GAME_LOOP_ID));
+    EXPECT_TRUE(IsWindowEnabled(DialogItem(d, EXPORT_PASSES_ID)));
+    QTest::mouseClick(DialogItem(d, EXPORT_GAME_LOOP_ID), Qt::LeftButton);
+    EXPECT_FALSE(IsWindowEnabled(DialogItem(d, EXPORT_PASSES_ID)));
+    QTest::mouseClick(DialogItem(d, EXPORT_GAME_LOOP_ID), Qt::LeftButton);
+    EXPECT_TRUE(IsWindowEnabled(DialogItem(d, EXPORT_PASSES_ID)));
+    QTest::mouseClick(DialogItem(d, EXPORT_GAME_LOOP_ID), Qt::LeftButton);
+    Type(d, "abc");
+  });
+  ASSERT_TRUE(dialog_seen);
+  EXPECT_EQ(MessagesAsked(), std::vector<std::string>{"Message: 書き出しました"});
+  // The same samples (an Ogg stream's serial number differs) and the same loop.
+  EXPECT_EQ(ReadSoundFile(dir / "menu.ogg").samples, ReadSoundFile(dir / "cli.ogg").samples);
+  const FileTags menu_tags = ReadFileTags(dir / "menu.ogg");
+  const FileTags cli_tags = ReadFileTags(dir / "cli.ogg");
+  for (const char* key : {"LOOPSTART", "LOOPLENGTH", "LOOPEND", "TITLE"}) {
+    ASSERT_TRUE(menu_tags.count(key)) << key;
+    EXPECT_EQ(menu_tags.at(key), cli_tags.at(key)) << key;
+  }
+  EXPECT_EQ(menu_tags.at("LOOPSTART"), std::to_string(DEMO_LOOP_START * 2928));
+
+  for (const char* name : {"x.mp3", "flat.wav"}) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "flat.wav") the_song.loop_start = the_song.loop_end;
+    asked.clear();
+    const std::vector<std::string> names = FolderNames(dir);
+    Answer({{1, Path(name)}});
+    RunCommand([](WindowHandle d) {
+      EXPECT_FALSE(IsBoxChecked(d, EXPORT_GAME_LOOP_ID));
+      QTest::mouseClick(DialogItem(d, EXPORT_GAME_LOOP_ID), Qt::LeftButton);
+      QTest::keyClick(d, Qt::Key_Return);
+    });
+    EXPECT_EQ(MessagesAsked(),
+              std::vector<std::string>{std::string(name) == "x.mp3"
+                                           ? "Error (Export): MP3にはループ位置を書けません。.ogg "
+                                             ".opus .flac .wavのどれかにしてください"
+                                           : "Error (Export): ループ範囲がないのでゲーム用ループは"
+                                             "書き出せません"});
+    EXPECT_EQ(FolderNames(dir), names);
+  }
 }
 
 TEST_F(ExportCommand, ABadNumberIsRefusedAndTheDialogStays) {

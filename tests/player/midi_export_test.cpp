@@ -466,6 +466,58 @@ TEST_F(MidiExport, TheVelocityCurveIsTheSquareRootOfTheMixersAmplitude) {
     EXPECT_LE(MidiVelocityOfLevel(level), MidiVelocityOfLevel(level + 10));
 }
 
+// A game's loop: the intro and one pass, controller 111 and the loopStart marker at the loop
+// start, loopEnd and the end at the loop end, the notes those of one pass with the notes
+// sounding at the loop end ended there.
+TEST_F(MidiExport, AGamesLoopIsMarkedWithController111AndMarkers) {
+  const struct {
+    const char* what;
+    int32_t loop_start, loop_end;
+  } cases[] = {
+      {"the loop at 0, no intro", 0, 16},
+      {"a long intro", 48, 64},
+      {"a loop of one measure", 16, 32},
+      {"the loop beyond the last note", 40, 72},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    song.loop_start = c.loop_start;
+    song.loop_end = c.loop_end;
+    // A note held across the loop end, a drum on it, a note in the intro (where there is one).
+    SetList(song, 0, {{2, 36, 4, NO, NO}, {c.loop_end - 2, 40, 8, NO, NO}});
+    SetList(song, 8, {{0, 0, 1, NO, NO}, {c.loop_end - 1, 0, 1, NO, NO}});
+    MidiExportOptions plain;
+    const MidiRead one_pass = ExportAndRead(plain);
+    MidiExportOptions loop;
+    loop.game_loop = true;
+    const MidiRead read = ExportAndRead(loop);
+    ASSERT_FALSE(read.tracks.empty());
+    const mido_test::Track& conductor = read.tracks[0];
+    const int64_t start = c.loop_start * STEP, end = c.loop_end * STEP;
+    std::vector<std::pair<int64_t, int>> loop_controls;
+    for (const mido_test::Message& m : conductor.messages)
+      if (m.type == "control_change" && m.Get("control") == MIDI_LOOP_START_CONTROLLER)
+        loop_controls.push_back({m.tick, m.Get("channel")});
+    EXPECT_EQ(loop_controls, (std::vector<std::pair<int64_t, int>>{{start, 0}}));
+    std::vector<std::pair<int64_t, std::string>> markers;
+    for (const mido_test::Message& m : conductor.messages)
+      if (m.type == "marker")
+        markers.push_back({m.tick, m.fields.value("text").toString().toStdString()});
+    EXPECT_EQ(markers, (std::vector<std::pair<int64_t, std::string>>{{start, "loopStart"},
+                                                                     {end, "loopEnd"}}));
+    // The file ends at the loop end, every note off by then, and holds the notes of one pass.
+    ASSERT_EQ(read.tracks.size(), one_pass.tracks.size());
+    for (size_t t = 0; t < read.tracks.size(); ++t) {
+      EXPECT_EQ(TicksOf(read.tracks[t], "end_of_track"), std::vector<int64_t>{end});
+      if (t > 0) {
+        EXPECT_EQ(NotesOf(read.tracks[t]), NotesOf(one_pass.tracks[t]));
+      }
+      for (const Note& n : NotesOf(read.tracks[t]))
+        EXPECT_LE(n.tick + n.length, end);
+    }
+  }
+}
+
 TEST_F(MidiExport, RefusalsWriteNothing) {
   std::ofstream(dir / "song.mid") << "older contents";
   struct Case {
@@ -491,6 +543,21 @@ TEST_F(MidiExport, RefusalsWriteNothing) {
        MidiExportResult::TOO_LONG},
       {"a cancel asked for", [](Song&, MidiExportOptions&) { RequestExportCancel(); },
        MidiExportResult::CANCELLED},
+      {"a game's loop of a song without a loop range",
+       [](Song&, MidiExportOptions& o) { o.game_loop = true; }, MidiExportResult::NO_LOOP},
+      {"a game's loop of a song whose loop starts at its end",
+       [](Song& s, MidiExportOptions& o) {
+         s.loop_start = s.loop_end = 16;
+         o.game_loop = true;
+       },
+       MidiExportResult::NO_LOOP},
+      {"a game's loop with two passes",
+       [](Song& s, MidiExportOptions& o) {
+         s.loop_end = 16;
+         o.game_loop = true;
+         o.passes = 2;
+       },
+       MidiExportResult::BAD_REQUEST},
   };
   const std::vector<std::string> names = FolderNames();
   for (const Case& c : cases) {

@@ -62,7 +62,7 @@ inline FileTags ReadFileTags(const std::filesystem::path& path) {
       for (const auto& [id, frames] : tag->frameListMap()) {
         std::string text;
         for (const TagLib::ID3v2::Frame* frame : frames)
-          text += (text.empty() ? "" : "|") + frame->toString().to8Bit(true);
+          text.append(text.empty() ? "" : "|").append(frame->toString().to8Bit(true));
         tags[std::string(id.data(), id.size())] = text;
       }
       break;
