@@ -41,7 +41,8 @@ constexpr int PROGRESS_AFTER_MS = 500;
 const ExportFileDialog AUDIO_FILE = {
     TITLE_EXPORT,     &EXPORT_FILTERS,
     WAV_SUFFIX,       [](const std::string& path) { return AudioFormatForPath(path).has_value(); },
-    MSG_FORMAT_WRONG, CAPTION_FORMAT};
+    MSG_FORMAT_WRONG, CAPTION_FORMAT,
+    "audio"};
 
 // The export between closing the sound output and opening it again. The play position and the
 // read-out are left as they were.

@@ -20,6 +20,9 @@ struct ExportFileDialog {
   bool (*takes_name)(const std::string& path) = nullptr;
   const char* wrong_name_message = nullptr;
   const char* wrong_name_caption = nullptr;
+  // The name its last folder is kept under between sessions (app/kept_settings.h); for "audio"
+  // also the last extension, which replaces `suffix` in the name the dialog opens on.
+  const char* kept_as = nullptr;
 };
 
 // The chosen file in `path`; false when the user cancelled or the name was refused.

@@ -10,6 +10,7 @@
 #include "app/event_loop.h"
 #include "app/file_commands.h"
 #include "app/file_texts.h"
+#include "app/kept_settings.h"
 #include "app/program_end.h"
 #include "app/screens/player_panel.h"
 #include "app/screens/track_panel.h"
@@ -64,16 +65,22 @@ std::string CreateFileQuestion(std::string_view path) {
 }
 
 int ChooseSaveFile(WindowHandle owner, const char* title) {
-  if (!ChooseFileName(PromptKind::SAVE_FILE, owner, title, SongFileFilters(), SONG_SUFFIX,
-                      the_song.song_path, CreateFileQuestion))
+  std::string path = InKeptFolder("song", the_song.song_path, false);
+  if (!ChooseFileName(PromptKind::SAVE_FILE, owner, title, SongFileFilters(), SONG_SUFFIX, path,
+                      CreateFileQuestion))
     return FILE_CANCELLED;
+  the_song.song_path = path;
+  KeepFolderOf("song", path);
   return NameExists(the_song.song_path) ? FILE_EXISTS : FILE_READY;
 }
 
 int ChooseOpenFile(WindowHandle owner, const char* title) {
-  if (!ChooseFileName(PromptKind::OPEN_FILE, owner, title, SongFileFilters(), SONG_SUFFIX,
-                      the_song.song_path, CreateFileQuestion))
+  std::string path = InKeptFolder("song", the_song.song_path, false);
+  if (!ChooseFileName(PromptKind::OPEN_FILE, owner, title, SongFileFilters(), SONG_SUFFIX, path,
+                      CreateFileQuestion))
     return FILE_CANCELLED;
+  the_song.song_path = path;
+  KeepFolderOf("song", path);
   if (CanOpenForReading(the_song.song_path)) return FILE_READY;
   ShowMessage(owner, MSG_FILE_ACCESS, "");
   return FILE_CANCELLED;

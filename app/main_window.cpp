@@ -15,6 +15,7 @@
 #include "app/exit_signals.h"
 #include "app/export_command.h"
 #include "app/file_commands.h"
+#include "app/kept_settings.h"
 #include "app/limiter_command.h"
 #include "app/midi_export_command.h"
 #include "app/midi_import_command.h"
@@ -149,6 +150,7 @@ int StartMurvane() {
   spec.cursor_hot_y = CURSOR_HOT_Y;
   main_window = CreateFrameWindow(spec, MainWindowEvents());
   if (!main_window) return 0;
+  PlaceKeptWindow(main_window, "main");
   ShowWindow(main_window);  // visible from here on; painted once the editor is drawn
   ConnectSongHooks();
 
@@ -157,6 +159,8 @@ int StartMurvane() {
   StartSessionLimiter();
   ScrollInit();
   CreatePanels();
+  for (WindowHandle panel : Panels())
+    PlaceKeptWindow(panel, panel->objectName().toUtf8().constData());
   ConnectPlayerReadout();
   WatchForLostSoundServer(main_window);
   the_song.InitDefaults();
@@ -169,6 +173,7 @@ int StartMurvane() {
 
 void CloseMurvane() {
   if (!main_window) return;
+  KeepWindowPlaces();
   ForgetPanels();  // the panels belong to the main window and go with it
   WindowHandle w = main_window;
   DestroyFrameWindow(w);

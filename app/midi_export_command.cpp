@@ -35,8 +35,9 @@ bool NotSongFileName(const std::string& path) {
 }
 
 const std::vector<FileFilter> MIDI_FILTERS = {{FILTER_MIDI_LABEL, FILTER_MIDI_PATTERN}};
-const ExportFileDialog MIDI_FILE = {TITLE_MIDI_EXPORT, &MIDI_FILTERS, MIDI_SUFFIX,
-                                    NotSongFileName,   MSG_OVER_SONG, CAPTION_EXPORT_ERROR};
+const ExportFileDialog MIDI_FILE = {
+    TITLE_MIDI_EXPORT, &MIDI_FILTERS,        MIDI_SUFFIX, NotSongFileName,
+    MSG_OVER_SONG,     CAPTION_EXPORT_ERROR, "midi"};
 
 // What a failed export says under "Error (Export)"; the same shape as the audio export's
 // FailureText (app/export_command.cpp) on purpose: each export has its own results.

@@ -1,4 +1,4 @@
-// The loop passes dialog of the exports: 1 to 99 passes, typed over the default 1.
+// The loop passes dialog of the exports: 1 to 99 passes, typed over the last ones (1 at first).
 
 #include "app/screens/export_dialog.h"
 
@@ -14,6 +14,7 @@ namespace {
 constexpr int PASSES_TEXT_LIMIT = 16;
 
 ExportChoice last_choice;
+int shown_passes = EXPORT_MIN_PASSES;
 
 // Digits only, blanks around them allowed, 1 to 99; 0 for anything else.
 int ParsePasses(std::string_view text) {
@@ -32,13 +33,18 @@ int ParsePasses(std::string_view text) {
 
 }  // namespace
 
+void ShowExportPasses(int passes) {
+  shown_passes = passes >= EXPORT_MIN_PASSES && passes <= EXPORT_MAX_PASSES ? passes
+                                                                           : EXPORT_MIN_PASSES;
+}
+
 ExportChoice LastExportChoice() {
   return last_choice;
 }
 
 int ExportDialogProc(WindowHandle dialog, int event, int id, int) {
   if (event == DLG_INIT) {
-    SetItemNumber(dialog, EXPORT_PASSES_ID, EXPORT_MIN_PASSES);
+    SetItemNumber(dialog, EXPORT_PASSES_ID, shown_passes);
     // The field has the focus; with its text selected, a typed number replaces the default.
     SelectItemText(dialog, EXPORT_PASSES_ID);
     CheckBox(dialog, EXPORT_MUTES_ID, false);

@@ -11,3 +11,5 @@ struct ExportChoice {
   bool game_loop = false;
 };
 ExportChoice LastExportChoice();
+// The passes the dialog opens with from now on (1 until set; out of 1..99 counts as 1).
+void ShowExportPasses(int passes);

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "platform/ui/frame_window.h"
+#include "platform/ui/window_system.h"
 
 namespace {
 
@@ -113,7 +114,9 @@ QPoint KeptInside(const QRect& room, QPoint at, QSize size) {
 // back inside its room if it sticks out; after that the panel goes where the user puts it.
 class KeepFrameInside : public QObject {
  public:
-  KeepFrameInside(QWidget* panel, QWidget* client) : QObject(panel), client_(client) {}
+  KeepFrameInside(QWidget* panel, QWidget* client) : QObject(panel), client_(client) {
+    setObjectName(QStringLiteral("murvane_keep_frame_inside"));
+  }
 
   bool eventFilter(QObject* watched, QEvent* e) override {
     auto* panel = qobject_cast<QWidget*>(watched);
@@ -221,6 +224,15 @@ void LayOutDialog(QWidget* dialog, const DialogTemplate& tpl,
     if (tpl.controls[i].kind == ControlKind::GROUP_BOX) controls[i]->lower();
   }
   dialog->setFixedSize(wanted, u.Y(tpl.height));
+}
+
+void MoveWindowTo(WindowHandle window, int x, int y) {
+  if (!window) return;
+  // Where the user put it before: no longer brought inside its owner once framed.
+  delete window->findChild<QObject*>(QStringLiteral("murvane_keep_frame_inside"),
+                                     Qt::FindDirectChildrenOnly);
+  // The client area's place, known also before the window is shown and framed.
+  window->setGeometry(QRect(QPoint(x, y), window->size()));
 }
 
 void PlaceDialog(QWidget* dialog, const DialogTemplate& tpl, QWidget* owner) {

@@ -69,6 +69,10 @@ void EnableWindow(WindowHandle window, bool enable);
 bool IsWindowEnabled(WindowHandle window);
 bool IsWindowVisible(WindowHandle window);
 std::string WindowCaption(WindowHandle window);
+// Puts the top left corner of a window's client area at (x, y) on the screen (its frame, if a
+// window manager adds one, goes around it), as the user had it: a panel is from then on left
+// there, not brought inside its owner's client area when it gets its frame.
+void MoveWindowTo(WindowHandle window, int x, int y);
 
 // List boxes. Changing the selection from here does not notify the procedure.
 int ListAddString(WindowHandle dialog, int id, std::string_view text);  // the new index
