@@ -21,7 +21,7 @@ void PlaceKeptWindow(WindowHandle window, const char* name);
 // Writes where each placed window is now.
 void KeepWindowPlaces();
 
-// The file dialogs: `dialog` names one ("song", "audio", "midi").
+// The file dialogs: `dialog` names one ("song", "audio", "midi", "midi_import").
 // The path to show at first: the name in the dialog's last folder (if it still exists), for a
 // name without a folder, or `over_its_folder` for any; otherwise `path` as it is.
 std::string InKeptFolder(const char* dialog, const std::string& path, bool over_its_folder);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/file_commands.h"
+#include "app/kept_settings.h"
 #include "app/midi_export_texts.h"
 #include "app/midi_import_command.h"
 #include "app/midi_import_texts.h"
@@ -95,10 +96,12 @@ std::string MidiImportReportText(const MidiImportReport& r) {
 
 void CommandImportMidi() {
   if (play_state.playing) return;  // the menu is disabled while playing; this is the guard
-  std::string path = fs::path(the_song.song_path).replace_extension(".mid").string();
+  std::string path = InKeptFolder(
+      "midi_import", fs::path(the_song.song_path).replace_extension(".mid").string(), true);
   if (!ChooseFileName(PromptKind::OPEN_FILE, main_window, TITLE_MIDI_IMPORT, MIDI_FILTERS,
                       MIDI_SUFFIX, path))
     return;
+  KeepFolderOf("midi_import", path);
 
   // The whole new song first; the current one is not touched until it is complete.
   auto song = std::make_unique<Song>();
