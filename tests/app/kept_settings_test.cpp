@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/kept_settings.h"
-#include "app/screens.h"
+#include "app/screens/screens.h"
 #include "resources/templates.h"
 #include "tests/app/app_fixture.h"
 
