@@ -1,11 +1,14 @@
 // Every `#include "..."` of the code against the layer table of ARCHITECTURE.md: a folder may
 // include its own headers and those of the layers its row names under "uses" (directly or
 // through them; "everything" names every row above), and a row may name only rows above it.
-// The table is read from the document, so the document and the code must agree.
+// The table is read from the document, so the document and the code must agree. A Qt header
+// (`#include <Q...>`) is allowed only in a row that names Qt under "uses" or uses a row that
+// does, so a room such as the store of kept copies stays without Qt.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +26,7 @@ struct Layer {
   std::vector<std::string> targets;
   std::string uses;
   std::set<size_t> allowed;  // rows whose headers this layer may include, itself included
+  bool qt = false;           // whether it may include Qt's headers
 };
 
 struct LayerTable {
@@ -69,6 +73,24 @@ std::string QuotedInclude(const std::string& line) {
 
 bool InFolder(const std::string& path, const std::string& folder) {
   return path == folder || path.rfind(folder + "/", 0) == 0;
+}
+
+// The name of a `#include <name>` line, or "" for any other line.
+std::string AngleInclude(const std::string& line) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] != '#') return {};
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return {};
+  i = line.find_first_not_of(" \t", i + 7);
+  if (i == std::string::npos || line[i] != '<') return {};
+  const size_t end = line.find('>', i + 1);
+  if (end == std::string::npos || end == i + 1) return {};
+  return line.substr(i + 1, end - i - 1);
+}
+
+// Qt's headers all begin with a capital Q (<QWidget>, <QtCore/qglobal.h>).
+bool IsQtHeader(const std::string& name) {
+  return name.size() > 1 && name[0] == 'Q' && std::isalpha(static_cast<unsigned char>(name[1]));
 }
 
 // The row whose folder holds `path` (the longest such folder), or -1.
@@ -152,6 +174,9 @@ LayerTable ParseLayerTable(const std::string& document) {
         layer.allowed.insert(table.rows[used].allowed.begin(), table.rows[used].allowed.end());
       }
     }
+    layer.qt = layer.uses.find("Qt") != std::string::npos;
+    for (size_t used : layer.allowed)
+      layer.qt = layer.qt || (used != r && table.rows[used].qt);
   }
   return table;
 }
@@ -174,6 +199,10 @@ std::vector<std::string> IncludeFaults(const LayerTable& table,
     std::stringstream in(contents);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
+      const std::string system = AngleInclude(line);
+      if (IsQtHeader(system) && !table.rows[row].qt)
+        faults.push_back(path + ":" + std::to_string(number) + " includes <" + system +
+                         ">, a Qt header, and its row uses no Qt");
       const std::string name = QuotedInclude(line);
       if (name.empty()) continue;
       // A quoted include is looked for beside the including file first, then from the root.
@@ -246,6 +275,8 @@ TEST(IncludeLayers, TheCheckAllowsOnlyWhatTheRowsUse) {
       "| `mid/` | `lib_mid` | middle | `io/sub`; RtAudio |\n"
       "| `top/` | `lib_top`, `prog` | the program | everything |\n"
       "| `side/` | | a tool | `mid/names.h` |\n"
+      "| `gui/` | `lib_gui` | windows | `lib_base`; Qt |\n"
+      "| `app/` | `lib_app` | the program | `lib_gui` |\n"
       "\n| other | table |\n|---|---|\n| `late/` | `x` |\n";
   const LayerTable table = ParseLayerTable(document);
   ASSERT_TRUE(table.faults.empty()) << Joined(table.faults);
@@ -276,6 +307,19 @@ TEST(IncludeLayers, TheCheckAllowsOnlyWhatTheRowsUse) {
     const std::map<std::string, std::string> code = {
         {c.file, std::string("#pragma once\n  #  include \"") + c.includes + "\"  // why\n"},
         {"top/t.h", ""}};
+    EXPECT_EQ(IncludeFaults(table, code).empty(), c.allowed) << Joined(IncludeFaults(table, code));
+  }
+
+  // Qt's headers only where a row uses Qt, directly or through a row it uses.
+  const Case system_cases[] = {
+      {"gui/g.cpp", "QWidget", true},   {"app/a.cpp", "QApplication", true},
+      {"base/a.cpp", "QWidget", false}, {"top/t.cpp", "QtCore/qglobal.h", false},
+      {"base/a.cpp", "vector", true},   {"mid/m.cpp", "queue", true},
+  };
+  for (const Case& c : system_cases) {
+    SCOPED_TRACE(std::string(c.file) + " -> <" + c.includes + ">");
+    const std::map<std::string, std::string> code = {
+        {c.file, std::string("#include <") + c.includes + ">\n"}};
     EXPECT_EQ(IncludeFaults(table, code).empty(), c.allowed) << Joined(IncludeFaults(table, code));
   }
 
