@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "player/ogg_end_trim.h"
+
 namespace {
 
 constexpr int CHANNELS = 2;
@@ -131,6 +133,42 @@ bool SetWavLoop(SNDFILE* sound, AudioFormat format, const AudioTags& tags) {
   return sf_command(sound, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE;
 }
 
+// An Opus loop's first frames, kept as they go by (at most a packet's worth).
+void KeepLoopHead(AudioFileWriter& w, const int16_t* interleaved_stereo, size_t frames) {
+  if (w.format != AudioFormat::OPUS || !w.tags.loop) return;
+  const uint64_t start = w.tags.loop->start;
+  const uint64_t end = start + std::min(w.tags.loop->length, OPUS_PACKET_SAMPLES);
+  const uint64_t from = std::max(start, w.frames), to = std::min(end, w.frames + frames);
+  for (uint64_t f = from; f < to; ++f)
+    w.loop_head.insert(w.loop_head.end(), interleaved_stereo + 2 * (f - w.frames),
+                       interleaved_stereo + 2 * (f - w.frames) + 2);
+}
+
+// An Opus file whose end is a loop's end goes on into the loop's start, as a player plays it,
+// for as many samples as the stream's end trim can cut off again; the encoder would otherwise
+// pad the end with silence and spread that step over the loop's last samples. The samples it
+// wrote on (not counted in the file's frames), or 0.
+uint64_t ContinueIntoTheLoop(AudioFileWriter& w) {
+  if (w.format != AudioFormat::OPUS || !w.tags.loop || w.loop_head.empty() ||
+      w.tags.loop->start + w.tags.loop->length != w.frames || std::fflush(w.file.file) != 0)
+    return 0;
+  const int pre_skip = OggOpusPreSkip(::fileno(w.file.file));
+  const uint64_t samples = pre_skip < 0 ? 0 : OpusContinuationSamples(w.frames, pre_skip);
+  const size_t head_frames = w.loop_head.size() / 2;
+  std::vector<int16_t> next;
+  for (uint64_t i = 0; i < samples; ++i) {
+    const size_t f = size_t(i % head_frames);
+    next.insert(next.end(), w.loop_head.begin() + long(2 * f),
+                w.loop_head.begin() + long(2 * f + 2));
+  }
+  if (samples > 0 && sf_writef_short(static_cast<SNDFILE*>(w.sound), next.data(),
+                                     sf_count_t(samples)) != sf_count_t(samples)) {
+    w.failed = true;
+    return 0;
+  }
+  return samples;
+}
+
 // Starts the disk's write-back of what was written since the last time, every few MB.
 void HandToDisk(AudioFileWriter& w) {
   if (w.bytes_written - w.handed_to_disk < EARLY_WRITE_BYTES) return;
@@ -199,13 +237,18 @@ int AppendAudioFile(AudioFileWriter& w, const int16_t* interleaved_stereo, size_
     w.failed = true;
     return 0;
   }
+  KeepLoopHead(w, interleaved_stereo, frames);
   w.frames += frames;
   HandToDisk(w);
   return 1;
 }
 
 int CompleteAudioFile(AudioFileWriter& w) {
+  const uint64_t continuation = w.failed ? 0 : ContinueIntoTheLoop(w);
   const bool closed = CloseSound(w);
+  if (continuation > 0 && closed && !w.failed &&
+      (std::fflush(w.file.file) != 0 || !TrimOggEnd(::fileno(w.file.file), continuation)))
+    w.failed = true;
   // The tags go over the finished stream through a descriptor of their own; the encoder's
   // buffered bytes must be in the file first.
   const bool tagged = closed && !w.failed && std::fflush(w.file.file) == 0 &&

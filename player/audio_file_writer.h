@@ -26,6 +26,9 @@ struct AudioFileWriter {
   uint64_t bytes_written = 0;   // by the encoder, in order (a rewritten header counts again)
   uint64_t handed_to_disk = 0;  // bytes whose write-back has been started
   std::vector<float> as_float;  // the samples for an encoder that is given floats
+  // Opus with a loop: the loop's first frames, encoded once more after the end and cut off
+  // there again (ogg_end_trim.h), so that the encoder does not take the end for silence.
+  std::vector<int16_t> loop_head;
   bool failed = false;
 };
 

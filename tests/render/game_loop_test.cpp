@@ -301,16 +301,13 @@ TEST_F(GameLoop, LossyLoopsAreSampleAccurateAndCrossTheSeamAsTheSongDoes) {
         const int seam = std::abs(lossy.samples[2 * first + ch] - lossy.samples[2 * last + ch]);
         const int own = std::abs(exact.samples[2 * first + ch] - exact.samples[2 * last + ch]);
         EXPECT_LE(seam, own + 2 * error) << "channel " << ch << ", codec error " << error;
-        // No click: no larger than the decoded sound's own steps next to it. Not yet for
-        // Opus: its encoder takes the file's end for silence, so a loud noise sounding across
-        // the loop end (the cymbal) ends in the codec's end-of-stream error, within the bound
-        // above but larger than the steps beside it.
+        // No click: no larger than the decoded sound's own steps next to it (an Opus file goes
+        // on into the loop's start past its end, cut off by its end trim, so that the encoder
+        // does not take the end for silence).
         int steps = 0;
         for (size_t i = 2 * 1 + size_t(ch); i < around.size(); i += 2)
           if (i / 2 != edge) steps = std::max(steps, std::abs(around[i] - around[i - 2]));
-        if (std::string(name) == "loop.ogg") {
-          EXPECT_LE(seam, steps) << "channel " << ch;
-        }
+        EXPECT_LE(seam, steps) << "channel " << ch;
       }
       // Decoded where it belongs: the loop region lies closest to the exact one unshifted.
       const auto distance = [&](int lag) {
