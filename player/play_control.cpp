@@ -2,6 +2,7 @@
 // Each takes the engine mutex for one short step (a seek walks the lists before it).
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <mutex>
 
@@ -44,7 +45,10 @@ int StartPlayTimer(const Song& song, uint32_t delay_ms) {
     return 1;
   }
   InstallSongStepper(song);
-  StartStepClock(FramesPerStep(delay_ms));
+  const double frames_per_step = FramesPerStep(delay_ms);
+  // The limiter's blocks fall where they do in a render of the song from its start.
+  AlignRenderLimiter(static_cast<int64_t>(std::floor(play_state.play_step * frames_per_step)));
+  StartStepClock(frames_per_step);
   return 1;
 }
 

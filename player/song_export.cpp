@@ -160,10 +160,13 @@ PlayEnd PlayExport(const Song& song, TrackMask sounding, bool limit, const Plan&
   // No live play runs, so nobody else reads the mask while the export holds it.
   SetSoundingTrackMask(sounding);
   const bool session_limit = MixLimiterOn();
+  const double session_ceiling = MixLimiterCeiling();
+  SetMixLimiterCeiling(options.ceiling_db);
   SetMixLimiter(limit);
   const uint64_t delay = uint64_t(MixLimiterDelayFrames());
   uint64_t late = delay;
-  const auto end = [session_limit](PlayEnd result) {
+  const auto end = [session_limit, session_ceiling](PlayEnd result) {
+    SetMixLimiterCeiling(session_ceiling);
     SetMixLimiter(session_limit);
     return result;
   };

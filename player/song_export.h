@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/audio/mixer.h"
+#include "platform/audio/peak_limiter.h"
 #include "player/audio_format.h"
 #include "player/loudness_meter.h"
 #include "player/track_mute.h"
@@ -61,6 +62,8 @@ struct ExportOptions {
   // rendered on at the end and dropped at the start. The mixer's own setting is put back
   // after the export.
   bool limit = true;
+  // The limiter's ceiling in dB of true peak (platform/audio/peak_limiter.h), -6 to 0.
+  double ceiling_db = LIMITER_DEFAULT_CEILING_DB;
   // Stems: how many files are encoded at once; 0 for one per core. The files are the same
   // bytes however many.
   int stem_threads = 0;

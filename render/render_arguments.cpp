@@ -99,10 +99,27 @@ std::string OutputFormatProblem(const std::string& output, int rate, AudioFormat
          std::to_string(rate);
 }
 
+// -6 to 0 dB: an optional sign, one digit, at most one decimal ("-1", "-1.5", "0", "-6.0").
+bool ParseCeiling(std::string_view text, double& db) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  const bool digit_only = text.size() == 1;
+  const bool with_decimal = text.size() == 3 && text[1] == '.';
+  if (!(digit_only || with_decimal) || text[0] < '0' || text[0] > '9') return false;
+  if (with_decimal && (text[2] < '0' || text[2] > '9')) return false;
+  const int tenths = (text[0] - '0') * 10 + (with_decimal ? text[2] - '0' : 0);
+  if (tenths > 60 || (!negative && tenths > 0)) return false;
+  db = -tenths / 10.0;
+  return true;
+}
+
 const char* RenderUsage() {
   return "Usage: murvane-render SONG.mrv OUT.EXT [--loops N] [--rate HZ] [--mute LIST]\n"
          "                     [--solo LIST] [--quality Q] [--stems] [--no-limit]\n"
-         "                     [--title TEXT] [--game-loop] [--quiet]\n"
+         "                     [--ceiling DB] [--title TEXT] [--game-loop] [--quiet]\n"
          "Renders a Murvane song into a 16-bit stereo audio file as Play from the first measure\n"
          "sounds it: to the loop end, then the loop range again until N passes are played,\n"
          "then the last notes ring out. A song without a loop range plays to its last note.\n"
@@ -125,7 +142,9 @@ const char* RenderUsage() {
          "              limited, so that added up they are the mix before its limiter; a track\n"
          "              that sounds nowhere within the steps played gets none (a line says so)\n"
          "  --no-limit  no limiter: loud passages clip at full scale instead of being held\n"
-         "              under -0.3 dBFS\n"
+         "              under the ceiling\n"
+         "  --ceiling DB the limiter's ceiling in dB of true peak (the waveform between the\n"
+         "              samples included), -6 to 0, default -1 (at most one decimal: -1.5)\n"
          "  --title TEXT the file's title tag (default: the song's file name without its\n"
          "              extension); every file also names Murvane and its version\n"
          "  --game-loop for a game's music: the intro, then one pass of the loop range as it\n"
@@ -185,6 +204,14 @@ bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& ou
       }
       std::string_view value;
       bool has_value = false;
+      if (MatchValueOption("--ceiling", arg, argc, argv, i, value, has_value)) {
+        if (!has_value || !ParseCeiling(value, out.ceiling_db)) {
+          error = "--ceiling needs a number of dB from -6 to 0 (the limiter's true-peak ceiling)";
+          if (has_value) error += " (not '" + std::string(value) + "')";
+          return false;
+        }
+        continue;
+      }
       if (MatchValueOption("--title", arg, argc, argv, i, value, has_value)) {
         out.title = std::string(value);
         if (!has_value || value.empty() || !IsUtf8(out.title)) {

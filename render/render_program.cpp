@@ -344,6 +344,7 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   options.quality = args.quality;
   options.sounding_tracks = SoundingTracks(args.mutes);
   options.limit = args.limit;
+  options.ceiling_db = args.ceiling_db;
   options.title = args.title.empty() ? TitleOfSongPath(args.song_path) : args.title;
   options.game_loop = args.game_loop;
   options.progress = [&](uint64_t done, uint64_t total) {

@@ -27,6 +27,7 @@ struct RenderState {
   float mix[2 * MIX_CHUNK_FRAMES] = {};
   Limiter limiter;
   bool limit = false;
+  double ceiling_db = LIMITER_DEFAULT_CEILING_DB;
 };
 
 RenderState render;
@@ -85,9 +86,24 @@ bool RenderLimiterOn() {
 }
 
 void ResetRenderLimiter() {
-  ResetLimiter(render.limiter, MixRate());
+  ResetLimiter(render.limiter, MixRate(), render.ceiling_db, RenderedFrames());
   limiter_delay_frames.store(render.limit ? static_cast<int>(render.limiter.delay) : 0,
                              std::memory_order_relaxed);
+}
+
+void SetRenderLimiterCeiling(double ceiling_db) {
+  render.ceiling_db = std::clamp(std::isnan(ceiling_db) ? LIMITER_DEFAULT_CEILING_DB : ceiling_db,
+                                 LIMITER_MIN_CEILING_DB, LIMITER_MAX_CEILING_DB);
+  ResetRenderLimiter();
+}
+
+double RenderLimiterCeiling() {
+  return render.ceiling_db;
+}
+
+void AlignRenderLimiter(int64_t song_frame) {
+  // The limiter takes the frame at RenderedFrames() in next.
+  AlignLimiterBlocks(render.limiter, song_frame);
 }
 
 int MixLimiterDelayFrames() {

@@ -38,8 +38,9 @@
 //   |   MixBuffers             platform/audio/mixer.cpp         each playing buffer, by stretches
 //   |   | ChosenMixKernel      platform/audio/mix_dispatch.cpp  the instruction set's loop (atomic)
 //   |   | MixStretch...        platform/audio/mix_kernel_*.cpp  the chosen instruction set's loop
-//   |   LimitChunk             platform/audio/peak_limiter.cpp  when on: 1 ms late, gain on the
-//   |   |                                                       frames that would pass -0.3 dBFS
+//   |   LimitChunk             platform/audio/peak_limiter.cpp  when on: 1 ms + 6 frames late,
+//   |   |                                                       gain where the true peak would
+//   |   |                                                       pass the ceiling (-1 dBTP)
 //   |   Saturate               platform/audio/mixer.cpp         floats to 16-bit stereo
 //
 // RenderOffline (below) enters the same loop for tests, benchmarks and the export.
@@ -95,3 +96,11 @@ void RenderLocked(int16_t* interleaved_stereo, size_t frames);
 void SetRenderLimiter(bool on);
 bool RenderLimiterOn();
 void ResetRenderLimiter();
+// The limiter's ceiling in dB of true peak (clamped to LIMITER_MIN/MAX_CEILING_DB); it empties
+// the limiter.
+void SetRenderLimiterCeiling(double ceiling_db);
+double RenderLimiterCeiling();
+// Puts the limiter's blocks where they fall for a render of the song from its start, the next
+// frame rendered being the song's frame `song_frame`, so that a play from anywhere limits as
+// the export does (if nothing is held: see AlignLimiterBlocks).
+void AlignRenderLimiter(int64_t song_frame);

@@ -30,3 +30,13 @@ void ResetMixLimiter() {
   std::lock_guard lock(EngineMutex());
   ResetRenderLimiter();
 }
+
+void SetMixLimiterCeiling(double ceiling_db) {
+  std::lock_guard lock(EngineMutex());
+  SetRenderLimiterCeiling(ceiling_db);
+}
+
+double MixLimiterCeiling() {
+  std::lock_guard lock(EngineMutex());
+  return RenderLimiterCeiling();
+}

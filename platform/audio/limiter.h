@@ -9,6 +9,10 @@
 // These take the engine mutex (engine_control.cpp).
 void SetMixLimiter(bool on);
 bool MixLimiterOn();
+// The ceiling in dB of true peak, LIMITER_DEFAULT_CEILING_DB unless set (clamped to
+// LIMITER_MIN/MAX_CEILING_DB); setting it empties the limiter.
+void SetMixLimiterCeiling(double ceiling_db);
+double MixLimiterCeiling();
 // Empties it (silence in the delay line, gain 1) at the mixer's rate.
 void ResetMixLimiter();
 // The frames the mix now reaches the output late: the delay when on, 0 when off. Readable

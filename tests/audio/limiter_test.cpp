@@ -4,6 +4,7 @@
 
 #include "platform/audio/limiter.h"
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,7 +47,7 @@ float Noise(size_t i) {
 
 const Signal SIGNALS[] = {
     {"a quiet sine",
-     [](size_t i, size_t, int rate, float& l, float& r) { l = r = Sine(i, rate, 440, 0.9); }},
+     [](size_t i, size_t, int rate, float& l, float& r) { l = r = Sine(i, rate, 440, 0.4); }},
     {"one loud frame in a quiet sine",
      [](size_t i, size_t n, int rate, float& l, float& r) {
        l = Sine(i, rate, 440, 0.5);
@@ -113,9 +114,37 @@ Frames Make(const Signal& s, size_t n, int rate) {
   return f;
 }
 
+// The ceiling the limiter holds by default, as a full-scale float, and the part of it the
+// gains aim for.
+const float CEILING = float(std::pow(10.0, LIMITER_DEFAULT_CEILING_DB / 20));
+const float TARGET =
+    float(std::pow(10.0, (LIMITER_DEFAULT_CEILING_DB - LIMITER_CEILING_MARGIN_DB) / 20));
+
+// Whether the waveform near `frame` could pass the ceiling: a sample large enough that the
+// interpolation between samples might make more of it than the target.
 bool Passes(const Frames& in, int64_t frame) {
   if (frame < 0 || size_t(frame) >= in.size() / 2) return false;
-  return std::max(std::fabs(in[2 * frame]), std::fabs(in[2 * frame + 1])) > LIMITER_CEILING;
+  return std::max(std::fabs(in[2 * frame]), std::fabs(in[2 * frame + 1])) *
+             LIMITER_INTERPOLATOR_GAIN >
+         TARGET;
+}
+
+// The true peak of interleaved stereo at `rate`, as libebur128's meter measures it (4x
+// oversampled, its own interpolator), the larger of the two channels.
+double TruePeak(const Frames& in, int rate) {
+  ebur128_state* meter = ebur128_init(2, unsigned(rate), EBUR128_MODE_TRUE_PEAK);
+  ebur128_add_frames_float(meter, in.data(), in.size() / 2);
+  double peak = 0, channel = 0;
+  for (unsigned c = 0; c < 2; c++) {
+    ebur128_true_peak(meter, c, &channel);
+    peak = std::max(peak, channel);
+  }
+  ebur128_destroy(&meter);
+  return peak;
+}
+
+double Db(double v) {
+  return 20 * std::log10(v);
 }
 
 // The 16-bit sample the mixer's output stage makes of a float.
@@ -147,35 +176,43 @@ TEST(Limiter, TheDelayIsOneMillisecondAndTheReleaseEndsWithinItsBound) {
   struct Case {
     int rate, delay, block, attack;
   };
-  for (const Case& c : {Case{8000, 8, 2, 6}, Case{44100, 44, 8, 32}, Case{48000, 48, 16, 32},
-                        Case{192000, 192, 16, 176}}) {
-    EXPECT_EQ(LimiterDelayFrames(c.rate), c.delay) << c.rate;
+  // The delay is the interpolator's six frames and the look-ahead, 1 ms rounded to the
+  // nearest frame (44.1 -> 44, 8.5 -> 9, 22.5 -> 23: not cut off).
+  for (const Case& c :
+       {Case{8000, 8, 2, 6}, Case{8500, 9, 2, 8}, Case{22500, 23, 8, 16}, Case{44100, 44, 8, 32},
+        Case{48000, 48, 16, 32}, Case{192000, 192, 16, 176}}) {
+    EXPECT_EQ(LimiterLookAheadFrames(c.rate), c.delay) << c.rate;
+    EXPECT_EQ(LimiterDelayFrames(c.rate), c.delay + LIMITER_INTERPOLATOR_LAG) << c.rate;
     EXPECT_EQ(LimiterBlockFrames(c.rate), c.block) << c.rate;
     EXPECT_EQ(LimiterAttackFrames(c.rate), c.attack) << c.rate;
     // The attack and the block it ends in fit in the look-ahead.
     EXPECT_LE(c.attack + c.block - 1, c.delay) << c.rate;
-    // 20 ms towards 1 + 1/16 from nothing reaches 1 after 20 ms x ln 17, about 57 ms.
+    // The hold, 40 ms, then 150 ms towards 1 + 1/16 from nothing reaches 1 after 150 ms x
+    // ln 17, about 425 ms.
     const double release_ms = 1000.0 * LimiterReleaseFrames(c.rate) / c.rate;
-    EXPECT_GT(release_ms, 50.0) << c.rate;
-    EXPECT_LT(release_ms, 60.0) << c.rate;
+    EXPECT_GT(release_ms, 460.0) << c.rate;
+    EXPECT_LT(release_ms, 475.0) << c.rate;
     EXPECT_EQ(LimiterReleaseFrames(c.rate) % c.block, 0) << c.rate;
   }
 }
 
-// Near: frame m keeps gain 1 unless a frame of blocks floor(m / B) - (R / B + A - 1) to
-// floor(m / B) + A passes the ceiling, which all lie in [m - (D + R - 1), m + D].
+// Near: frame m keeps gain 1 unless a level of blocks floor(m / B) - (R / B + A - 1) to
+// floor(m / B) + A passes the ceiling, which all lie in [m - (D + R - 1), m + D]; a frame's
+// level depends on the samples up to six frames either side.
 TEST(Limiter, WhereNothingNearPassesTheCeilingTheFrameIsTheMixsOwnOnlyLater) {
   for (int rate : RATES) {
+    const int64_t look_ahead = LimiterLookAheadFrames(rate);
     const int64_t delay = LimiterDelayFrames(rate);
     const int64_t block = LimiterBlockFrames(rate);
     const int64_t attack_blocks = LimiterAttackFrames(rate) / block;
     const int64_t release = LimiterReleaseFrames(rate);
+    const int64_t lag = LIMITER_INTERPOLATOR_LAG;
     const int64_t blocks_before = release / block + attack_blocks - 1;
     const auto first_near = [&](int64_t m) { return (m / block - blocks_before) * block; };
     const auto last_near = [&](int64_t m) { return (m / block + attack_blocks + 1) * block - 1; };
     for (int64_t m = 0; m < 4 * block; m++) {
-      ASSERT_GE(first_near(m), m - (delay + release - 1)) << m;
-      ASSERT_LE(last_near(m), m + delay) << m;
+      ASSERT_GE(first_near(m), m - (look_ahead + release - 1)) << m;
+      ASSERT_LE(last_near(m), m + look_ahead) << m;
     }
     for (const Signal& s : SIGNALS) {
       SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(rate));
@@ -199,7 +236,7 @@ TEST(Limiter, WhereNothingNearPassesTheCeilingTheFrameIsTheMixsOwnOnlyLater) {
           ASSERT_EQ(r.out[2 * j + 1], 0.0f) << j;
           continue;
         }
-        const bool near = passing_in(first_near(m), last_near(m)) > 0;
+        const bool near = passing_in(first_near(m) - lag, last_near(m) + lag) > 0;
         const float g = r.gains[j];
         if (!near) {
           ASSERT_EQ(g, 1.0f) << "frame " << m;
@@ -232,14 +269,16 @@ TEST(Limiter, TheGainStartsFallingTheAttackBeforeALoudFrameWithinItsBlock) {
         v *= 0.5f;
       in[2 * loud] = 1.5f;
       const Limited r = Limit(in, rate, MIX_CHUNK_FRAMES);
-      // Input frame m leaves as frame m + D.
-      const size_t first = loud - (attack + loud % block - 1);
+      // Input frame m leaves as frame m + G + D. The interpolated waveform between the frame
+      // before and the loud one is loud too, so the first loud level is the frame before's.
+      const size_t first_loud = loud - 1;
+      const size_t first = first_loud - (attack + first_loud % block - 1);
       for (size_t m = 0; m < first; m++)
         ASSERT_EQ(r.gains[m + delay], 1.0f) << m;
       for (size_t m = first; m <= loud; m++)
         ASSERT_LT(r.gains[m + delay], 1.0f) << m;
       // At the loud frame itself it is down to the ceiling over its peak.
-      EXPECT_LE(r.gains[loud + delay] * 1.5f, LIMITER_CEILING * 1.000001f);
+      EXPECT_LE(r.gains[loud + delay] * 1.5f, TARGET * 1.000001f);
       const size_t first_whole = loud + delay + size_t(LimiterReleaseFrames(rate)) + delay;
       for (size_t j = first_whole; j < n; j++)
         ASSERT_EQ(r.gains[j], 1.0f) << j;
@@ -253,10 +292,14 @@ TEST(Limiter, NoSampleLeavesOverTheCeilingAndTheGainNeverSteps) {
     for (const Signal& s : SIGNALS) {
       SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(rate));
       const Limited r = Limit(Make(s, FramesFor(rate), rate), rate, MIX_CHUNK_FRAMES);
-      int peak = 0;
-      for (float v : r.out)
-        peak = std::max(peak, std::abs(Saturated(v)));
-      EXPECT_LE(peak, LIMITER_CEILING_SAMPLE);
+      // The 16-bit samples the output stage makes, measured 4x oversampled.
+      Frames written(r.out.size());
+      for (size_t k = 0; k < r.out.size(); k++)
+        written[k] = float(Saturated(r.out[k])) / 32767.0f;
+      // Its meter's interpolator is not the limiter's: they agree within a few hundredths of
+      // a dB but on full-band noise far over the ceiling, where they differ by up to 0.25 dB.
+      const bool noise = std::string(s.name).find("noise") != std::string::npos;
+      EXPECT_LE(Db(TruePeak(written, rate)), LIMITER_DEFAULT_CEILING_DB + (noise ? 0.3 : 0.06));
       // The attack spreads over A x B frames, the release is slower.
       for (size_t j = 0; j < r.gains.size(); j++) {
         ASSERT_GT(r.gains[j], 0.0f) << j;
@@ -382,21 +425,22 @@ TEST_F(MixLimiterTest, ThreeLoudVoicesInPhaseStayUnderTheCeilingInsteadOfClippin
   int peak = 0;
   for (int16_t s : limited)
     peak = std::max(peak, std::abs(int(s)));
-  EXPECT_LE(peak, LIMITER_CEILING_SAMPLE);
+  const int ceiling = int(CEILING * 32767);
+  EXPECT_LE(peak, ceiling);
   // Held at the ceiling, not made quiet: the peaks after the first attack reach it.
-  EXPECT_GE(peak, LIMITER_CEILING_SAMPLE - 40);
+  EXPECT_GE(peak, int(TARGET * 32767) - 100);
 }
 
 TEST_F(MixLimiterTest, AQuietMixIsTheSameSamplesOneMillisecondLater) {
-  const auto voices = Voices(2, -600);
+  const auto voices = Voices(2, -1200);
   const size_t frames = 4000;
   const std::vector<int16_t> plain = Play(voices, frames);
   SetMixLimiter(true);
-  EXPECT_EQ(MixLimiterDelayFrames(), 48);
-  const std::vector<int16_t> limited = Play(voices, frames + 48);
+  EXPECT_EQ(MixLimiterDelayFrames(), 54);
+  const std::vector<int16_t> limited = Play(voices, frames + 54);
   EXPECT_TRUE(
-      std::all_of(limited.begin(), limited.begin() + 2 * 48, [](int16_t s) { return s == 0; }));
-  EXPECT_EQ(std::vector<int16_t>(limited.begin() + 2 * 48, limited.end()), plain);
+      std::all_of(limited.begin(), limited.begin() + 2 * 54, [](int16_t s) { return s == 0; }));
+  EXPECT_EQ(std::vector<int16_t>(limited.begin() + 2 * 54, limited.end()), plain);
 }
 
 TEST_F(MixLimiterTest, OffTheMixGoesOutAsItIsWithNoDelay) {
@@ -414,9 +458,119 @@ TEST_F(MixLimiterTest, TheHeardFrameFollowsTheSoundLateByTheDelay) {
   RenderOffline(out.data(), 1000);
   const int64_t plain = AudioOutputHeardFrame();
   SetMixLimiter(true);
-  EXPECT_EQ(AudioOutputHeardFrame(), plain - 48);
+  EXPECT_EQ(AudioOutputHeardFrame(), plain - 54);
   SetMixLimiter(false);
   EXPECT_EQ(AudioOutputHeardFrame(), plain);
 }
 
 }  // namespace
+
+namespace {
+
+// THD+N of the left channel of `frames` from `first` on, a whole number of cycles of `hz`:
+// what is left after the best-fitting sine and cosine of `hz` (and a constant) are taken out,
+// against what they are, in dB.
+double ThdPlusNoise(const Frames& frames, size_t first, size_t count, int rate, double hz) {
+  double ss = 0, cc = 0, sc = 0, sx = 0, cx = 0, mean = 0;
+  for (size_t i = 0; i < count; i++)
+    mean += frames[2 * (first + i)];
+  mean /= double(count);
+  for (size_t i = 0; i < count; i++) {
+    const double phase = 2 * M_PI * hz * double(i) / rate;
+    const double x = frames[2 * (first + i)] - mean, s = std::sin(phase), c = std::cos(phase);
+    ss += s * s;
+    cc += c * c;
+    sc += s * c;
+    sx += s * x;
+    cx += c * x;
+  }
+  const double det = ss * cc - sc * sc;
+  const double a = (sx * cc - cx * sc) / det, b = (cx * ss - sx * sc) / det;
+  double fitted = 0, residual = 0;
+  for (size_t i = 0; i < count; i++) {
+    const double phase = 2 * M_PI * hz * double(i) / rate;
+    const double fit = a * std::sin(phase) + b * std::cos(phase);
+    const double rest = frames[2 * (first + i)] - mean - fit;
+    fitted += fit * fit;
+    residual += rest * rest;
+  }
+  return 10 * std::log10(residual / fitted);
+}
+
+}  // namespace
+
+// A steady low sine 2.2 dB over the ceiling: the gain does not follow each cycle (the held,
+// slowly released gain), so it comes out about as clean as the same sine scaled to the
+// ceiling, both written as 16-bit samples.
+TEST(Limiter, ASteadyLoudBassSineComesOutAsCleanAsTheSameSineScaled) {
+  const int rate = DEFAULT_MIX_RATE;
+  for (double hz : {55.0, 110.0}) {
+    SCOPED_TRACE(std::to_string(hz) + " Hz");
+    const double amplitude = CEILING * std::pow(10.0, 2.2 / 20);
+    const size_t n = size_t(3 * rate);
+    Frames in(2 * n), scaled(2 * n);
+    for (size_t i = 0; i < n; i++) {
+      in[2 * i] = in[2 * i + 1] = Sine(i, rate, hz, amplitude);
+      scaled[2 * i] = scaled[2 * i + 1] = float(Saturated(Sine(i, rate, hz, TARGET)) / 32767.0);
+    }
+    Limited r = Limit(in, rate, MIX_CHUNK_FRAMES);
+    for (float& v : r.out)
+      v = float(Saturated(v)) / 32767.0f;
+    // The last second, a whole number of cycles, once the limiter has settled.
+    const size_t count = size_t(rate), first = n - count;
+    const double limited = ThdPlusNoise(r.out, first, count, rate, hz);
+    const double plain = ThdPlusNoise(scaled, first, count, rate, hz);
+    std::printf("%.0f Hz: THD+N %.1f dB limited, %.1f dB scaled\n", hz, limited, plain);
+    EXPECT_LE(limited, plain + 3.0);
+    EXPECT_LE(Db(TruePeak(r.out, rate)), LIMITER_DEFAULT_CEILING_DB);
+  }
+}
+
+// The blocks fall at fixed places in the frame count a limiter is reset to, so one reset at
+// another frame of the same signal and given the frames from there limits them alike once it
+// reaches a loud passage after a quiet one: the same gains, the same frames.
+TEST(Limiter, WhereTheFramesStartDoesNotMoveTheBlocks) {
+  const int rate = DEFAULT_MIX_RATE;
+  const size_t n = size_t(rate);
+  Frames in(2 * n);
+  for (size_t i = 0; i < n; i++) {
+    const double a = i >= n / 2 && i < n / 2 + 4000 ? 1.6 : 0.2;
+    in[2 * i] = Sine(i, rate, 220, a);
+    in[2 * i + 1] = 0.5f * in[2 * i];
+  }
+  const Limited whole = Limit(in, rate, MIX_CHUNK_FRAMES);
+  const size_t delay = size_t(LimiterDelayFrames(rate));
+  for (size_t start : {size_t(1), size_t(5), size_t(13), size_t(1000), size_t(12345)}) {
+    for (size_t chunk : {size_t(64), size_t(441), size_t(512)}) {
+      auto limiter = std::make_unique<Limiter>();
+      ResetLimiter(*limiter, rate, LIMITER_DEFAULT_CEILING_DB, int64_t(start));
+      Frames part(in.begin() + 2 * start, in.end());
+      std::vector<float> gains(n - start);
+      for (size_t done = 0; done < gains.size(); done += chunk)
+        LimitFrames(*limiter, part.data() + 2 * done, std::min(chunk, gains.size() - done),
+                    gains.data() + done);
+      for (size_t j = delay; j < gains.size(); j++) {
+        ASSERT_EQ(gains[j], whole.gains[start + j]) << start << ", " << chunk << ", " << j;
+        ASSERT_EQ(part[2 * j], whole.out[2 * (start + j)]) << start << ", " << j;
+      }
+    }
+  }
+}
+
+// Every ceiling from -6 to 0 dB is held; outside that range it is clamped.
+TEST(Limiter, TheCeilingCanBeSetFromMinusSixToZero) {
+  const int rate = DEFAULT_MIX_RATE;
+  const Frames in = Make(SIGNALS[6], size_t(rate / 2), rate);
+  for (double db : {-6.0, -3.5, -1.0, 0.0, -9.0, 2.0}) {
+    auto limiter = std::make_unique<Limiter>();
+    ResetLimiter(*limiter, rate, db);
+    Frames out = in;
+    LimitFrames(*limiter, out.data(), out.size() / 2);
+    for (float& v : out)
+      v = float(Saturated(v)) / 32767.0f;
+    const double ceiling = std::clamp(db, LIMITER_MIN_CEILING_DB, LIMITER_MAX_CEILING_DB);
+    const double peak = Db(TruePeak(out, rate));
+    EXPECT_LE(peak, ceiling + 0.06) << db;
+    EXPECT_GE(peak, ceiling - 0.3) << db;
+  }
+}

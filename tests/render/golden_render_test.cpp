@@ -44,8 +44,8 @@ struct GoldenRender {
 constexpr GoldenRender GOLDEN_RENDERS[] = {
     {48000, false, 467456, 0x41819855afcda924ull},
     {44100, false, 429520, 0xb3dcdff8983d7d2ull},
-    {48000, true, 467456, 0x1272536ce88d3672ull},
-    {44100, true, 429520, 0x2dcd54fabb6420f4ull},
+    {48000, true, 467456, 0x4da20e2e8de8fcaeull},
+    {44100, true, 429520, 0xca981ca826d932b2ull},
 };
 
 constexpr int GOLDEN_PASSES = 2;
@@ -82,7 +82,7 @@ TEST(GoldenRender, TheDenseSongExportsToThePinnedBytes) {
       peak = std::max(peak, std::abs(int(sample)));
     EXPECT_GT(peak, 8000);
     if (golden.limit) {
-      EXPECT_LE(peak, LIMITER_CEILING_SAMPLE);
+      EXPECT_LE(peak, LimiterCeilingSample());
     }
     EXPECT_GT(frames, FramesForSteps(song, ExportSteps(song, GOLDEN_PASSES)) + golden.rate / 4);
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "sound/sound_device.h"
 #include "sound/wave_table.h"
 #include "tests/render/export_fixture.h"
+#include "tests/render/file_loudness.h"
 
 namespace {
 
@@ -108,7 +113,7 @@ TEST_F(LimiterExport, AQuietSongIsTheSameFileWithTheLimiterOnAndOff) {
   for (int rate : {48000, 44100}) {
     SCOPED_TRACE(rate);
     const Wav clipped = Export(song, false, rate, 2);
-    ASSERT_LT(Peak(clipped), LIMITER_CEILING_SAMPLE);  // nothing to limit
+    ASSERT_LT(Peak(clipped), LimiterCeilingSample());  // nothing to limit
     EXPECT_GT(Peak(clipped), 2000);
     const Wav limited = Export(song, true, rate, 2);
     EXPECT_EQ(limited.samples, clipped.samples);
@@ -153,9 +158,66 @@ TEST_F(LimiterExport, LoudSongsStayUnderTheCeilingWhereTheyClippedAndKeepTheirLe
     EXPECT_GT(ClippedShare(clipped), c.clipped_at_least);
     const Wav limited = Export(song, true);
     EXPECT_EQ(limited.Frames(), clipped.Frames());
-    EXPECT_LE(Peak(limited), LIMITER_CEILING_SAMPLE);
-    EXPECT_GT(Peak(limited), LIMITER_CEILING_SAMPLE - 1000);
+    EXPECT_LE(Peak(limited), LimiterCeilingSample());
+    EXPECT_GT(Peak(limited), LimiterCeilingSample() - 1000);
+    // The waveform between the samples too (libebur128's 4x oversampled meter).
+    const Loudness measured = LoudnessOfSamples(limited.samples, 48000);
+    EXPECT_LE(measured.true_peak_dbtp, LIMITER_DEFAULT_CEILING_DB + 0.06);
   }
+}
+
+// The largest |sample| of a file as its format's own decoder (through libsndfile) gives it,
+// in floats, so that nothing over full scale is clipped on the way: 1 is full scale.
+double DecodedPeak(const fs::path& path) {
+  SF_INFO info = {};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  EXPECT_NE(f, nullptr) << path;
+  if (!f) return 2;
+  std::vector<float> piece(8192 * size_t(info.channels));
+  double peak = 0;
+  for (sf_count_t got; (got = sf_readf_float(f, piece.data(), 8192)) > 0;)
+    for (sf_count_t i = 0; i < got * info.channels; i++)
+      peak = std::max(peak, double(std::fabs(piece[size_t(i)])));
+  sf_close(f);
+  return peak;
+}
+
+// Loud songs held at the true-peak ceiling decode from the lossy formats with no sample over
+// full scale (they clipped by the thousand when only the samples were held).
+TEST_F(LimiterExport, LossyExportsOfLoudSongsDecodeWithNoSampleOverFullScale) {
+  for (void (*make)(Song&) : {MakeDenseLoudSong, MakeThreeInPhaseSong}) {
+    Song song;
+    make(song);
+    for (const char* extension : {".ogg", ".opus", ".mp3"}) {
+      SCOPED_TRACE(extension);
+      const fs::path path = scratch.path() / (std::to_string(files++) + extension);
+      ExportOptions options;
+      ASSERT_EQ(ExportSongToFile(song, path.string(), options), ExportResult::OK);
+      const double peak = DecodedPeak(path);
+      std::printf("%s: decoded peak %.2f dBFS\n", extension, 20 * std::log10(peak));
+      EXPECT_LT(peak, 32767.0 / 32768.0);
+    }
+  }
+}
+
+// --ceiling's value reaches the export: the file's true peak (libebur128's meter) at the
+// ceiling asked for, not over it.
+TEST_F(LimiterExport, TheCeilingAskedForIsTheFilesTruePeak) {
+  Song song;
+  MakeDenseLoudSong(song);
+  for (double ceiling : {-6.0, -3.0, -0.5, 0.0}) {
+    SCOPED_TRACE(ceiling);
+    const fs::path path = scratch.path() / (std::to_string(files++) + ".wav");
+    ExportOptions options;
+    options.ceiling_db = ceiling;
+    ASSERT_EQ(ExportSongToFile(song, path.string(), options), ExportResult::OK);
+    Wav wav;
+    ASSERT_TRUE(ReadWav(path, wav));
+    const double peak = LoudnessOfSamples(wav.samples, DEFAULT_MIX_RATE).true_peak_dbtp;
+    EXPECT_LE(peak, ceiling + 0.06);
+    EXPECT_GE(peak, ceiling - 0.5);
+  }
+  EXPECT_EQ(MixLimiterCeiling(), LIMITER_DEFAULT_CEILING_DB);  // the session's is put back
 }
 
 TEST_F(LimiterExport, EveryNoteStartsOnTheSameFrameWithTheLimiterOnAndOff) {

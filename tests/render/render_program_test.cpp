@@ -259,6 +259,7 @@ TEST(RenderProgram, ItsLastLineGivesTheFilesLoudnessAndTruePeak) {
       {{"song.mrv", "limited.wav", "--loops", "3"}, "limited.wav", 0.05},
       {{"song.mrv", "clipped.flac", "--no-limit", "--rate", "44100"}, "clipped.flac", 0.05},
       {{"song.mrv", "lossy.ogg"}, "lossy.ogg", 0.3},
+      {{"song.mrv", "ceiling.wav", "--ceiling", "-6"}, "ceiling.wav", 0.05},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,6 +284,9 @@ TEST(RenderProgram, ItsLastLineGivesTheFilesLoudnessAndTruePeak) {
     EXPECT_NEAR(dbtp, measured.true_peak_dbtp, c.tolerance);
     EXPECT_GT(lufs, -40);
     EXPECT_EQ(last.substr(last.size() - 5), " dBTP");
+    if (std::string(c.name) == "ceiling.wav") {
+      EXPECT_LE(measured.true_peak_dbtp, -6.0 + 0.06);  // held at the ceiling asked for
+    }
   }
 }
 
@@ -486,6 +490,38 @@ TEST(RenderArguments, MuteAndSoloListsAddUpToTheTracksTheyName) {
 }  // namespace
 
 namespace {
+
+TEST(RenderArguments, CeilingTakesMinusSixToZeroDbWithOneDecimal) {
+  struct Case {
+    const char* value;
+    bool ok;
+    double db;
+  };
+  const Case cases[] = {{"-1", true, -1.0},   {"-1.5", true, -1.5}, {"0", true, 0.0},
+                        {"-0", true, 0.0},    {"-6", true, -6.0},   {"-6.0", true, -6.0},
+                        {"-0.3", true, -0.3}, {"-6.1", false, 0},   {"-7", false, 0},
+                        {"1", false, 0},      {"+0.5", false, 0},   {"-1.25", false, 0},
+                        {"", false, 0},       {"x", false, 0},      {"-.5", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::vector<const char*> args = {"murvane-render", "a.mrv", "b.wav", "--ceiling",
+                                           c.value};
+    RenderArguments out;
+    std::string error;
+    ASSERT_EQ(ParseRenderArguments(int(args.size()), args.data(), out, error), c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(out.ceiling_db, c.db);
+    } else {
+      EXPECT_EQ(error.rfind("--ceiling needs a number of dB from -6 to 0", 0), 0u) << error;
+    }
+  }
+  RenderArguments out;
+  std::string error;
+  const std::vector<const char*> plain = {"murvane-render", "a.mrv", "b.wav"};
+  ASSERT_TRUE(ParseRenderArguments(int(plain.size()), plain.data(), out, error));
+  EXPECT_EQ(out.ceiling_db, LIMITER_DEFAULT_CEILING_DB);
+  EXPECT_NE(std::string(RenderUsage()).find("  --ceiling DB "), std::string::npos);
+}
 
 TEST(RenderArguments, NoLimitTurnsTheLimiterOffAndTakesNoValue) {
   struct Case {
