@@ -152,6 +152,7 @@ TEST_F(KeptSettings, EachKindOfSettingsFileAndWhatTheProgramDoesWithIt) {
   End();
   fs::remove(File());
   const fs::path gone = config / "gone";  // a folder the user has since removed
+  static constexpr char DAMAGED[] = "\x00\xff[[[\x01=\n\x7f\x80garbage\0\0=";
 
   struct Case {
     const char* what;
@@ -162,7 +163,7 @@ TEST_F(KeptSettings, EachKindOfSettingsFileAndWhatTheProgramDoesWithIt) {
   const Case cases[] = {
       {"missing", "", {}, true},
       {"empty", "\n", {}, true},
-      {"damaged", std::string("\x00\xff[[[\x01=\n\x7f\x80garbage\0\0=", 22), {"unknown"}, true},
+      {"damaged", std::string(DAMAGED, sizeof DAMAGED - 1), {"unknown"}, true},
       {"unreadable", "<folder>", {"cannot be read"}, true},
       {"a panel at -5000,-5000", "[windows]\nTRACK_x=-5000\nTRACK_y=-5000\n", {}, false},
       {"values out of range and of no use",

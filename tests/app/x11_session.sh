@@ -41,6 +41,10 @@ if [ -n "$wm" ]; then
 fi
 
 export XDG_RUNTIME_DIR=$work/runtime XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config
+# No session bus: under X, libdbus would start one for Qt and leave it running (and Qt never
+# frees its connection); no sound server: the song plays silently at its pace.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/murvane-no-bus
+export PULSE_SERVER=unix:/nonexistent/murvane-no-sound-server
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir "$work/songs"
 cd "$work/songs"
