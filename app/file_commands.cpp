@@ -64,23 +64,28 @@ std::string CreateFileQuestion(std::string_view path) {
   return std::filesystem::path(path).filename().string() + MSG_CREATE_FILE;
 }
 
-int ChooseSaveFile(WindowHandle owner, const char* title) {
+namespace {
+
+// The song file dialog of that kind, opened where songs were last chosen; false when cancelled.
+// The chosen name becomes the song's.
+bool PickSongFile(PromptKind kind, WindowHandle owner, const char* title) {
   std::string path = InKeptFolder("song", the_song.song_path, false);
-  if (!ChooseFileName(PromptKind::SAVE_FILE, owner, title, SongFileFilters(), SONG_SUFFIX, path,
-                      CreateFileQuestion))
-    return FILE_CANCELLED;
+  if (!ChooseFileName(kind, owner, title, SongFileFilters(), SONG_SUFFIX, path, CreateFileQuestion))
+    return false;
   the_song.song_path = path;
   KeepFolderOf("song", path);
+  return true;
+}
+
+}  // namespace
+
+int ChooseSaveFile(WindowHandle owner, const char* title) {
+  if (!PickSongFile(PromptKind::SAVE_FILE, owner, title)) return FILE_CANCELLED;
   return NameExists(the_song.song_path) ? FILE_EXISTS : FILE_READY;
 }
 
 int ChooseOpenFile(WindowHandle owner, const char* title) {
-  std::string path = InKeptFolder("song", the_song.song_path, false);
-  if (!ChooseFileName(PromptKind::OPEN_FILE, owner, title, SongFileFilters(), SONG_SUFFIX, path,
-                      CreateFileQuestion))
-    return FILE_CANCELLED;
-  the_song.song_path = path;
-  KeepFolderOf("song", path);
+  if (!PickSongFile(PromptKind::OPEN_FILE, owner, title)) return FILE_CANCELLED;
   if (CanOpenForReading(the_song.song_path)) return FILE_READY;
   ShowMessage(owner, MSG_FILE_ACCESS, "");
   return FILE_CANCELLED;
