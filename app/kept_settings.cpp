@@ -42,7 +42,14 @@ KeptValues kept;
 struct PlacedWindow {
   QPointer<QWidget> window;
   std::string name;
+  QPoint at;  // where the program put its client area
 };
+
+// A window manager's frame (or the offscreen platform's) shifts a window's client area by its
+// border and title bar once it is shown; a window whose client area lies within this of where
+// the program put it has not been moved by the user, and is not kept: its first start's place
+// (or the one it was given back) stays, for every window system it may next start on.
+constexpr int FRAME_SHIFT = 48;
 std::vector<PlacedWindow> placed;
 
 std::string SettingsPath() {
@@ -209,7 +216,7 @@ void PlaceKeptWindow(WindowHandle window, const char* name) {
     const QPoint at = OnScreen(it->second, window->size());
     MoveWindowTo(window, at.x(), at.y());
   }
-  placed.push_back({window, name});
+  placed.push_back({window, name, window->geometry().topLeft()});
 }
 
 void KeepWindowPlaces() {
@@ -217,7 +224,8 @@ void KeepWindowPlaces() {
     if (!p.window) continue;
     // The client area's corner: the place that comes back the same with a frame or without.
     const QPoint at = p.window->geometry().topLeft();
-    if (kept.places.count(p.name) && kept.places[p.name] == at) continue;
+    if (std::abs(at.x() - p.at.x()) <= FRAME_SHIFT && std::abs(at.y() - p.at.y()) <= FRAME_SHIFT)
+      continue;
     const std::string key = "windows/" + p.name;
     Write((key + "_x").c_str(), at.x());
     Write((key + "_y").c_str(), at.y());

@@ -1,6 +1,6 @@
 #pragma once
 // What the program remembers between sessions, in $XDG_CONFIG_HOME/murvane/murvane.conf
-// (~/.config/murvane/murvane.conf): where the main window and each panel were at the end, the
+// (~/.config/murvane/murvane.conf): where the user moved the main window and each panel, the
 // last folder of each file dialog, and the audio export's last type and loop passes. Nothing of
 // the song. A value that cannot be read or is out of range is ignored (one line on stderr names
 // them all); a window kept off every screen comes back onto one. Off until UseKeptSettings, so
@@ -15,10 +15,10 @@ std::string UseKeptSettings(bool forget);
 // Off again, nothing read or written from then on (tests).
 void StopKeptSettings();
 
-// The window where it was when the program last ended (brought onto a screen), else where it is
-// (the first start's place). `name` is its key: "main" or a panel template's name.
+// The window where the user last moved it (brought onto a screen), else where it is (the first
+// start's place). `name` is its key: "main" or a panel template's name.
 void PlaceKeptWindow(WindowHandle window, const char* name);
-// Writes where each placed window is now.
+// Writes where each placed window is now, if the user moved it (by more than a frame's shift).
 void KeepWindowPlaces();
 
 // The file dialogs: `dialog` names one ("song", "audio", "midi", "midi_import").

@@ -235,6 +235,8 @@ TEST_F(KeptSettings, MovedPanelsFoldersAndExportChoicesComeBackAtTheNextStart) {
   std::ifstream in(File());
   const std::string text{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(text.find("tune.mrv"), std::string::npos);
+  // Not moved by the user (its frame shifted it only): its first start's place is not kept.
+  EXPECT_EQ(text.find("main_x"), std::string::npos);
 
   Start();
   EXPECT_TRUE(said.empty()) << said[0];

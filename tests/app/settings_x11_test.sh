@@ -53,6 +53,8 @@ end_program
 start_program --reset-settings
 [ "$(place)" = "$first" ] || fail "after --reset-settings the panel is at $(place), not $first"
 end_program
+# Left where the program put it, nothing is kept (the frame's own shift is no move).
+! grep -q '_x=' "$settings" 2>/dev/null || fail "places kept without a move: $(cat "$settings")"
 # Not moved: where it was, start after start (a window manager's frame makes it creep nowhere).
 for _ in 1 2; do
   start_program
