@@ -282,6 +282,8 @@ uint64_t MaxLoopEndFrame(AudioFormat format) {
 }
 
 bool WriteAudioTags(int fd, AudioFormat format, const AudioTags& tags) {
+  // Nothing to tag: the file stays as the encoder wrote it.
+  if (tags.title.empty() && tags.software.empty() && !tags.loop) return true;
   DescriptorStream stream(fd);
   const bool saved = WriteTags(stream, format, tags);
   return saved && !stream.Failed();

@@ -41,5 +41,6 @@ uint64_t MaxLoopEndFrame(AudioFormat format);
 // tags of the same kind it holds: for WAV the LIST/INFO chunk (its loop is the encoder's,
 // written when it began), for the other formats everything. The audio is not touched. False
 // when the file could not be read as `format` or a write failed (the file may then be partly
-// rewritten: it is a temporary file the caller throws away).
+// rewritten: it is a temporary file the caller throws away). Without any tag the file is not
+// touched.
 bool WriteAudioTags(int fd, AudioFormat format, const AudioTags& tags);
