@@ -318,4 +318,36 @@ TEST(MixDispatch, TheFirstOpenChoosesTheWidestSetAndAForcedSetStaysThroughReopen
   UseMixInstructionSet(best);
 }
 
+// The dispatcher hands the mixer the kernel of the set chosen, for every set: choosing AVX2
+// runs the AVX2 kernel, not another that gives the same bits. A set this processor lacks is
+// refused and the choice stays as it was.
+TEST(MixDispatch, EachChosenSetRunsItsOwnKernel) {
+  struct Expected {
+    MixInstructionSet set;
+    MixKernel kernel;
+  };
+  const Expected expected[] = {
+      {MixInstructionSet::SSE2, MixStretchSse2},
+#if defined(__x86_64__)
+      {MixInstructionSet::AVX2, MixStretchAvx2},
+      {MixInstructionSet::AVX512, MixStretchAvx512},
+#endif
+  };
+  ASSERT_EQ(OpenMixer(48000), 1);
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(MixInstructionSetName(e.set));
+    const MixKernel before = ChosenMixKernel();
+    if (!MixInstructionSetSupported(e.set)) {
+      EXPECT_EQ(UseMixInstructionSet(e.set), 0);
+      EXPECT_EQ(ChosenMixKernel(), before);
+      continue;
+    }
+    ASSERT_EQ(UseMixInstructionSet(e.set), 1);
+    EXPECT_EQ(ChosenMixInstructionSet(), e.set);
+    EXPECT_EQ(ChosenMixKernel(), e.kernel);
+  }
+  CloseMixer();
+  UseMixInstructionSet(BestMixInstructionSet());
+}
+
 }  // namespace
