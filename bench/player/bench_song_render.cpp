@@ -13,6 +13,7 @@
 
 #include "bench/dense_song.h"
 #include "platform/audio/engine.h"
+#include "platform/audio/limiter.h"
 #include "player/play_state.h"
 #include "player/play_ticks.h"
 #include "player/play_timer.h"
@@ -75,6 +76,14 @@ void BM_RenderDenseSong(benchmark::State& state) {
   RenderSongBench(state, DenseSong());
 }
 BENCHMARK(BM_RenderDenseSong)->Unit(benchmark::kMillisecond);
+
+// The same with the limiter on, as the export renders: its cost on a real song's mix.
+void BM_RenderDenseSongLimited(benchmark::State& state) {
+  SetMixLimiter(true);
+  RenderSongBench(state, DenseSong());
+  SetMixLimiter(false);
+}
+BENCHMARK(BM_RenderDenseSongLimited)->Unit(benchmark::kMillisecond);
 
 // Renders 256-frame buffers as a device callback would, from `from_step`, and keeps the worst
 // time of the calls in which a step ran.
