@@ -357,6 +357,18 @@ int64_t PulseReportedLatencyFrames() {
   return reported_latency.load(std::memory_order_relaxed);
 }
 
+int64_t PulseBufferTargetFrames() {
+  if (!pulse.loop) return 0;
+  LockLoop();
+  int64_t frames = 0;
+  if (pulse.stream && pa_stream_get_state(pulse.stream) == PA_STREAM_READY) {
+    if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(pulse.stream))
+      frames = static_cast<int64_t>(attr->tlength / FRAME_BYTES);
+  }
+  UnlockLoop();
+  return frames;
+}
+
 int PulseAudioThreadId() {
   return audio_thread_id.load();
 }

@@ -29,6 +29,9 @@ bool HandOnPulseOutput(void (*on_failure)());
 
 // What the server reports the stream holds, in frames (0 before its first report).
 int64_t PulseReportedLatencyFrames();
+// The stream's buffer target (its tlength) as the server last confirmed it, in frames (0 when
+// no stream plays): what a latency step asks for, once the server has taken it.
+int64_t PulseBufferTargetFrames();
 // The kernel's id of the audio thread (0 when none runs).
 int PulseAudioThreadId();
 // The sink the stream plays on ("" when none).

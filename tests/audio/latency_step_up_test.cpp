@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/audio/latency_step_up.h"
@@ -14,6 +17,11 @@ struct StepCase {
   std::vector<double> seconds;  // when the underruns came
   std::vector<bool> steps;      // whether each asked for a step
 };
+
+// What a case's listing shows (gtest prints the parameter beside the name).
+void PrintTo(const StepCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class LatencyStepUpCases : public testing::TestWithParam<StepCase> {};
 
@@ -36,8 +44,22 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"a step needs three new ones",
                              {0, 1, 2, 3, 4, 5},
                              {false, false, true, false, false, true}},
-                    StepCase{
-                        "a lone one long after", {0, 1, 2, 100}, {false, false, true, false}}));
+                    StepCase{"a lone one long after", {0, 1, 2, 100}, {false, false, true, false}}),
+    // Each case named after what it shows ("three close together": ThreeCloseTogether), not
+    // after the bytes of its parameter.
+    [](const testing::TestParamInfo<StepCase>& info) {
+      std::string name;
+      bool capital = true;
+      for (const char* c = info.param.what; *c; c++) {
+        if (!std::isalnum(static_cast<unsigned char>(*c))) {
+          capital = true;
+          continue;
+        }
+        name += capital ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        capital = false;
+      }
+      return name;
+    });
 
 TEST(LatencyStepUp, EachStepDoublesUpToTheLimit) {
   const int steps[][2] = {{10, 20},   {20, 40},   {40, 80},   {80, 160}, {99, 198},

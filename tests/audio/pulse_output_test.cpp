@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -170,6 +171,17 @@ TEST_F(PulseOutput, RepeatedUnderrunsRaiseTheLatencyOneStepAndSaySo) {
   EXPECT_EQ(CurrentOutputStatus().asked_latency_ms, 20);
   EXPECT_EQ(CurrentOutputStatus().latency_steps, 1);
   EXPECT_TRUE(reported) << AudioOutputLatencyFrames();
+  // The stream itself holds the new target, not only the figure: the server confirms a 20 ms
+  // buffer, and once the stall is long over the latency it reports still goes past the old
+  // 10 ms (right after a stall it does with any buffer).
+  EXPECT_TRUE(
+      WaitUntil([] { return PulseBufferTargetFrames() >= FramesOfMs(19); }, milliseconds(3000)))
+      << PulseBufferTargetFrames();
+  std::this_thread::sleep_for(milliseconds(1000));
+  int64_t settled = 0;
+  for (int i = 0; i < 20; i++, std::this_thread::sleep_for(milliseconds(25)))
+    settled = std::max(settled, AudioOutputLatencyFrames());
+  EXPECT_GT(settled, FramesOfMs(12));
   EXPECT_NE(told.find("latency raised to 20 ms"), std::string::npos) << told;
 }
 
@@ -226,6 +238,9 @@ TEST_F(PulseOutput, ExitWithTheOutputOpenEndsCleanly) {
 }
 
 enum class ServerEnd { STOPPED, KILLED };
+void PrintTo(ServerEnd end, std::ostream* out) {
+  *out << (end == ServerEnd::STOPPED ? "stopped" : "killed");
+}
 class PulseServerEnd : public PulseOutput, public testing::WithParamInterface<ServerEnd> {};
 
 TEST_P(PulseServerEnd, HandsOverToTheNullOutputAtRealTimePace) {
@@ -258,9 +273,19 @@ TEST_P(PulseServerEnd, HandsOverToTheNullOutputAtRealTimePace) {
 // answers, its stream takes over without a pause of the render loop, and a second loss is
 // handed over again.
 TEST_P(PulseServerEnd, PlaysThroughTheServerAgainOnceItAnswers) {
-  Open();
+  Open(10);
   PlayTone();
   std::this_thread::sleep_for(milliseconds(300));
+  // Underruns before the loss, enough for a step up: the session's counts go on past the
+  // reconnect, they do not start again at 0.
+  for (int i = 0; i < 3 && CurrentOutputStatus().latency_steps == 0; i++) {
+    const int64_t before = AudioOutputUnderruns();
+    StallRenderFor(200);
+    WaitUntil([&] { return AudioOutputUnderruns() > before; }, milliseconds(3000));
+    std::this_thread::sleep_for(milliseconds(300));
+  }
+  const OutputStatus before_loss = CurrentOutputStatus();
+  ASSERT_GT(before_loss.underruns, 0);
   const int64_t frames0 = RenderedFrames();
   const Clock::time_point t0 = Clock::now();
   if (GetParam() == ServerEnd::STOPPED)
@@ -287,6 +312,8 @@ TEST_P(PulseServerEnd, PlaysThroughTheServerAgainOnceItAnswers) {
   EXPECT_EQ(ReconnectLostAudioDevice(), 0) << "nothing to do while the device plays";
   EXPECT_TRUE(WaitUntil([] { return CurrentOutputStatus().callbacks > 3; }, milliseconds(2000)))
       << "the new server asks for sound";
+  EXPECT_GE(CurrentOutputStatus().underruns, before_loss.underruns);
+  EXPECT_EQ(CurrentOutputStatus().latency_steps, before_loss.latency_steps);
 
   std::this_thread::sleep_for(milliseconds(1000));
   // From before the loss to now the render loop kept real time: neither the loss nor the
