@@ -51,10 +51,11 @@ const char* FailureText(MidiExportResult result) {
       return MSG_MIDI_TOO_LONG;
     case MidiExportResult::BAD_TEMPO:
       return MSG_MIDI_BAD_TEMPO;
+    case MidiExportResult::NO_LOOP:
+      return MSG_NO_LOOP;
     case MidiExportResult::OK:
     case MidiExportResult::CANCELLED:
     case MidiExportResult::BAD_REQUEST:
-    case MidiExportResult::NO_LOOP:  // the menu asks for no game's loop
       break;
   }
   return MSG_EXPORT_FAILED;
@@ -73,6 +74,7 @@ void CommandExportMidi() {
   RunExportCommand(MIDI_FILE, DLGMIDIEXPORT, [](const std::string& path, int passes) {
     MidiExportOptions options;
     options.passes = passes;
+    options.game_loop = LastExportChoice().game_loop;
     if (LastExportChoice().honour_mutes) options.sounding_tracks = SoundingTracks(TrackMutes());
     // A file in which nothing sounds is refused, as the stems of such a song are.
     if (StemTracks(the_song, options.sounding_tracks) == 0)

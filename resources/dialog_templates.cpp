@@ -312,10 +312,11 @@ constexpr ControlTemplate EXPORT_CONTROLS[] = {
 
 constexpr ControlTemplate MIDI_EXPORT_CONTROLS[] = {
     {EDIT, EXPORT_PASSES_ID, "", 68, 6, 20, 12, NUM_RIGHT},
-    {DEFAULT_BUTTON, ID_OK, "Ok!", 8, 36, 36, 14, 0},
-    {BUTTON, ID_CANCEL, "No!", 52, 36, 36, 14, 0},
+    {DEFAULT_BUTTON, ID_OK, "Ok!", 8, 49, 36, 14, 0},
+    {BUTTON, ID_CANCEL, "No!", 52, 49, 36, 14, 0},
     {TEXT, NO_ID, "ループ回数（1～99）", 4, 8, 62, 8, 0},
     {CHECK, EXPORT_MUTES_ID, "ミュートを反映", 4, 21, 88, 12, 0},
+    {CHECK, EXPORT_GAME_LOOP_ID, "ゲーム用ループ", 4, 34, 88, 12, 0},
 };
 
 constexpr ControlTemplate RESTORE_CONTROLS[] = {
@@ -351,7 +352,7 @@ const DialogTemplate TRACK = {"TRACK", "編集トラック", 235,  238, 159,
 const DialogTemplate DLGEXPORT = {"DLGEXPORT", "音声書き出し", 0,    0, 96,
                                   82,          MODAL_CENTRED,  FONT, 9, EXPORT_CONTROLS};
 const DialogTemplate DLGMIDIEXPORT = {
-    "DLGMIDIEXPORT", "MIDI書き出し", 0, 0, 96, 56, MODAL_CENTRED, FONT, 9, MIDI_EXPORT_CONTROLS};
+    "DLGMIDIEXPORT", "MIDI書き出し", 0, 0, 96, 69, MODAL_CENTRED, FONT, 9, MIDI_EXPORT_CONTROLS};
 const DialogTemplate DLGRESTORE = {"DLGRESTORE", "復元",        0,    0, 220,
                                    127,          MODAL_CENTRED, FONT, 9, RESTORE_CONTROLS};
 const DialogTemplate DLGSOUND = {"DLGSOUND", "音声の状態",  0,    0, 188,

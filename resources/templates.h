@@ -112,8 +112,8 @@ enum ExportControlId : int {
   EXPORT_GAME_LOOP_ID = 1007,
 };
 
-// The loop passes of a MIDI export, and whether mute and solo apply: the controls of
-// DLGEXPORT, so that one procedure serves both.
+// The loop passes of a MIDI export, whether mute and solo apply, and whether it is a game's
+// loop: the controls of DLGEXPORT, so that one procedure serves both.
 extern const DialogTemplate DLGMIDIEXPORT;
 
 // The kept copies of songs ("復元"), newest first.

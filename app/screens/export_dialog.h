@@ -3,7 +3,7 @@
 // but no "トラックごとに書き出す"); its procedure is ExportDialogProc (app/screens/screens.h).
 
 // What the dialog last closed with on "Go": "ミュートを反映", "トラックごとに書き出す" and
-// "ゲーム用ループ" (DLGEXPORT only; it greys the passes, and the dialog then gives 1 pass).
+// "ゲーム用ループ" (it greys the passes, and the dialog then gives 1 pass).
 // All unset each time it opens.
 struct ExportChoice {
   bool honour_mutes = false;

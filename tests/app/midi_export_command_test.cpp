@@ -77,6 +77,34 @@ TEST_F(MidiExportCommand, WritesWhatTheCommandLineWritesForTheSamePasses) {
   EXPECT_TRUE(IsWindowEnabled(player_panel));
 }
 
+// "ゲーム用ループ" greys the passes and writes what murvane-render --game-loop writes; a song
+// without a loop range is refused with a message and no file.
+TEST_F(MidiExportCommand, TheGameLoopBoxWritesTheCommandLinesLoop) {
+  ASSERT_EQ(RunRenderProgram({"demo.mrv", "cli.mid", "--game-loop"}, dir).code, 0);
+  Answer({{1, Path("menu.mid")}});
+  RunCommand([](WindowHandle d) {
+    EXPECT_FALSE(IsBoxChecked(d, EXPORT_GAME_LOOP_ID));
+    QTest::mouseClick(DialogItem(d, EXPORT_GAME_LOOP_ID), Qt::LeftButton);
+    EXPECT_FALSE(IsWindowEnabled(DialogItem(d, EXPORT_PASSES_ID)));
+    Type(d, "7");
+  });
+  ASSERT_TRUE(dialog_seen);
+  EXPECT_EQ(MessagesAsked(), std::vector<std::string>{"Message: 書き出しました"});
+  EXPECT_TRUE(ReadAll(dir / "menu.mid") == ReadAll(dir / "cli.mid"));
+
+  the_song.loop_start = the_song.loop_end;
+  asked.clear();
+  const std::vector<std::string> names = FolderNames(dir);
+  Answer({{1, Path("flat.mid")}});
+  RunCommand([](WindowHandle d) {
+    QTest::mouseClick(DialogItem(d, EXPORT_GAME_LOOP_ID), Qt::LeftButton);
+    QTest::keyClick(d, Qt::Key_Return);
+  });
+  EXPECT_EQ(MessagesAsked(),
+            std::vector<std::string>{
+                "Error (Export): ループ範囲がないのでゲーム用ループは書き出せません"});
+  EXPECT_EQ(FolderNames(dir), names);
+}
 TEST_F(MidiExportCommand, TheMuteBoxMakesTheFileHonourMuteAndSolo) {
   const std::string all = "Track 0: Sine", organ = "Track 1: Organ 8888888 (full)",
                     bass = "Track 8: BassDram", snare = "Track 9: Snare1";

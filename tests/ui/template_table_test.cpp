@@ -238,10 +238,11 @@ const Row DLGEXPORT_ROWS[] = {
 
 const Row DLGMIDIEXPORT_ROWS[] = {
     {EDIT, 1004, "", 68, 6, 20, 12},
-    {DEFAULT_BUTTON, 1, "Ok!", 8, 36, 36, 14},
-    {BUTTON, 2, "No!", 52, 36, 36, 14},
+    {DEFAULT_BUTTON, 1, "Ok!", 8, 49, 36, 14},
+    {BUTTON, 2, "No!", 52, 49, 36, 14},
     {TEXT, -1, "ループ回数（1～99）", 4, 8, 62, 8},
     {CHECK, 1005, "ミュートを反映", 4, 21, 88, 12},
+    {CHECK, 1007, "ゲーム用ループ", 4, 34, 88, 12},
 };
 
 const Row DLGRESTORE_ROWS[] = {
@@ -318,7 +319,7 @@ TEST(Templates, EveryDialogMatchesItsTable) {
       {&DLGUSED, DLGUSED_ROWS, "使用音譜数", 175, 139},
       {&DLGMEMO, DLGMEMO_ROWS, "メモ", 87, 63},
       {&DLGEXPORT, DLGEXPORT_ROWS, "音声書き出し", 96, 82},
-      {&DLGMIDIEXPORT, DLGMIDIEXPORT_ROWS, "MIDI書き出し", 96, 56},
+      {&DLGMIDIEXPORT, DLGMIDIEXPORT_ROWS, "MIDI書き出し", 96, 69},
       {&DLGRESTORE, DLGRESTORE_ROWS, "復元", 220, 127},
       {&DLGSOUND, DLGSOUND_ROWS, "音声の状態", 188, 126},
   };
