@@ -4,8 +4,9 @@
 // the gathers it would take cost more than its separate loads (measured on an AMD EPYC:
 // twice as much). The positions advance as 64-bit lanes, exactly as the 64-bit position does.
 //
-// Compiled with -mavx2 and nothing else of the library may be included here (see
-// mix_kernels.h).
+// Its parts have the names and the shape of the other wide kernel's, on purpose: the loop that
+// uses them is one (mix_kernel_body.h). Compiled with -mavx2 and nothing else of the library may be
+// included here (see mix_kernels.h).
 
 #include <immintrin.h>
 

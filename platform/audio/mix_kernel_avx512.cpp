@@ -5,8 +5,9 @@
 // separate loads: four times as much as the permutes at four samples a step, measured on an
 // AMD EPYC). The positions advance as 64-bit lanes, exactly as the 64-bit position does.
 //
-// Compiled with -mavx512f and nothing else of the library may be included here (see
-// mix_kernels.h).
+// Its parts have the names and the shape of the other wide kernel's, on purpose: the loop that
+// uses them is one (mix_kernel_body.h). Compiled with -mavx512f and nothing else of the library may
+// be included here (see mix_kernels.h).
 
 #include <immintrin.h>
 

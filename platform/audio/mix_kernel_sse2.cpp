@@ -1,4 +1,6 @@
-// The baseline kernel, in portable vector types: four frames at a time (SSE2 on x86-64).
+// The baseline kernel, in portable vector types: four frames at a time (SSE2 on x86-64). Its
+// loop keeps its own shape rather than mix_kernel_body.h's (see there); the plain loop it
+// replaced lives on, frozen, as the tests' reference (tests/audio/reference_mixer.cpp).
 
 #include <cstring>
 

@@ -1,3 +1,8 @@
+// A deliberate copy, frozen: the mixer's loop as it was before the kernels, which the kernel
+// tests and bench_mixer compare every instruction set against. It shares the shape of
+// platform/audio/mix_kernel_sse2.cpp on purpose and must not be folded into it, or the kernels
+// would be checked against themselves.
+
 #include "tests/audio/reference_mixer.h"
 
 #include <algorithm>
