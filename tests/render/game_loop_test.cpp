@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/peak_limiter.h"
 #include "player/audio_tags.h"
 #include "player/song_export.h"
 #include "player/song_render.h"
@@ -120,6 +121,7 @@ struct LoopSong {
   int32_t loop_start, loop_end;
   int wait_ms;
   void (*make)(Song&, int32_t loop_start, int32_t loop_end);
+  bool limited = false;  // loud enough that the limiter acts at the loop
 };
 
 void InitSong(Song& song, int32_t loop_start, int32_t loop_end, int wait_ms) {
@@ -156,12 +158,21 @@ void BeforeTheLoop(Song& song, int32_t, int32_t) {
   SetList(song, 10, {{2, 40, 1, 250, 6}});
 }
 
+// Three voices in phase, loud enough that the limiter holds them down, in the intro louder than
+// in the loop, and across the loop end: the limiter's gain must come round each pass as well.
+void Loud(Song& song, int32_t s, int32_t e) {
+  for (int t = 0; t < 3; ++t)
+    SetList(song, t, {{0, 40, 8, 255, 6}, {s, 45, 3, 240, 6}, {e - 2, 40, 4, 255, 6}});
+  SetList(song, 8, {{2, 36, 1, 255, 6}, {e - 1, 36, 1, 255, 6}});
+}
+
 const LoopSong SONGS[] = {
     {"the loop at 0, no intro", 0, 32, 125, Busy},
     {"a long intro", 48, 80, 125, Busy},
     {"a loop of one measure", 16, 32, 125, Busy},
     {"notes and a cymbal sounding across the loop end", 16, 48, 125, AcrossTheEnd},
     {"the loop beyond the last note", 40, 72, 125, BeforeTheLoop},
+    {"loud enough for the limiter", 16, 32, 125, Loud, true},
     // 61 ms: a pass of 32 steps is no whole number of frames at 44.1 kHz (see below).
     {"a step of 61 ms", 16, 48, 61, AcrossTheEnd},
 };
@@ -236,14 +247,15 @@ TEST_F(GameLoop, EveryLosslessLoopRepeatsAsTheSongPlaysOnFromItsSecondPass) {
         ASSERT_EQ(uint64_t(file.frames), loop.start + loop.length);
         EXPECT_TRUE(Frames(file.samples, 0, intro) == Frames(reference, 0, intro));
         const double frames_a_pass = double(c.loop_end - c.loop_start) * c.wait_ms * rate / 1000.0;
-        if (frames_a_pass == double(loop.length)) {
-          EXPECT_TRUE(LoopsAsTheSong(file.samples, loop.start, loop.length, reference, second,
-                                     LOOP_REPEATS));
-        } else {
-          // Not periodic in frames: the step clock puts each step on the floor of its exact
-          // frame, so the passes differ by a frame. The loop is still the second pass exactly.
-          EXPECT_TRUE(LoopsAsTheSong(file.samples, loop.start, loop.length, reference, second, 1));
-        }
+        // Two kinds of song do not repeat exactly from their second pass, and there the loop
+        // is still the second pass exactly. A pass of no whole number of frames: the step
+        // clock puts each step on the floor of its exact frame, so the passes differ by a
+        // frame. And where the limiter acts, a pass of no whole number of its blocks (a power
+        // of two frames at fixed places): its gains fall on other frames in the next pass.
+        const bool periodic = frames_a_pass == double(loop.length) &&
+                              (!c.limited || loop.length % uint64_t(LimiterBlockFrames(rate)) == 0);
+        EXPECT_TRUE(LoopsAsTheSong(file.samples, loop.start, loop.length, reference, second,
+                                   periodic ? LOOP_REPEATS : 1));
       }
     }
   }
