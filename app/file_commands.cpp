@@ -49,6 +49,27 @@ bool SongNeedsName() {
   return !name_without_file.empty() && the_song.song_path == name_without_file;
 }
 
+// The file this program last wrote the song to or read it from, as an absolute path. A new
+// song's name ("NewData.mrv" in the working folder) may already belong to another song (an
+// earlier sketch saved under the same name), and 上書き保存 asks no question: it replaces
+// such a file only once the user says so.
+std::string file_of_song;
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
+void NoteFileOfSong() {
+  file_of_song = AbsolutePath(the_song.song_path);
+}
+
+bool DefaultNameHoldsAnotherSong() {
+  return the_song.song_path == DEFAULT_SONG_PATH && NameExists(the_song.song_path) &&
+         AbsolutePath(the_song.song_path) != file_of_song;
+}
+
 }  // namespace
 
 void NameWithoutFile(const std::string& name) {
@@ -96,6 +117,7 @@ void CommandNew() {
   // the user asked before it is dropped.
   if (!KeepChangedSongBeforeDiscard()) return;
   the_song.song_path = DEFAULT_SONG_PATH;
+  file_of_song.clear();
   the_song.InitDefaults();
   BeginNewSong();
   SeekPlayPosition(the_song, 0);
@@ -132,6 +154,7 @@ int OpenSongCopy(const std::string& file, const std::string& name, const std::st
   }
   const int loaded = the_song.Load();
   if (loaded) {
+    NoteFileOfSong();
     the_song.song_path = name;
     BeginNewSong();
     ClearTrackMutesShown();
@@ -151,7 +174,10 @@ void OpenCommandLineSong(int argc, char** argv) {
     the_song.song_path = previous;
     return;
   }
-  if (!the_song.Load()) the_song.song_path = previous;
+  if (the_song.Load())
+    NoteFileOfSong();
+  else
+    the_song.song_path = previous;
   RedrawEditingArea();
 }
 
@@ -161,7 +187,12 @@ void CommandSave() {
     CommandSaveAs();
     return;
   }
-  if (the_song.Save()) MarkSongUnchanged();
+  if (DefaultNameHoldsAnotherSong() && !AskYesNo(main_window, MSG_OVERWRITE, CAPTION_SAME_NAME))
+    return;
+  if (the_song.Save()) {
+    MarkSongSaved();
+    NoteFileOfSong();
+  }
 }
 
 // A name whose file the user declined to replace does not become the song's name, so a
@@ -175,7 +206,8 @@ void CommandSaveAs() {
     return;
   }
   if (the_song.Save()) {
-    MarkSongUnchanged();
+    MarkSongSaved();
+    NoteFileOfSong();
     name_without_file.clear();
   }
 }

@@ -99,13 +99,53 @@ TEST_F(FileCommands, NewResetsTheSongAndItsNameAndSaysSo) {
 }
 
 TEST_F(FileCommands, SaveWritesNewDataInTheCurrentDirectoryWithoutAQuestion) {
-  { std::ofstream(dir / "NewData.mrv") << "old contents"; }
   MainWindowCommand(CMD_SAVE);
   EXPECT_TRUE(asked.empty());
-  std::ifstream in(dir / "NewData.mrv", std::ios::binary);
-  std::string head(6, '\0');
-  in.read(head.data(), 6);
-  EXPECT_EQ(head, "Mrv-01");
+  EXPECT_EQ(ReadAll(Path("NewData.mrv")).substr(0, 6), "Mrv-01");
+
+  // Once the song is in that file, the next Save replaces it without a question.
+  MainWindowCommand(CMD_SAVE);
+  EXPECT_TRUE(asked.empty());
+}
+
+// A new song's name may already hold another song (a sketch saved under the same name in an
+// earlier session): Save replaces that file only after asking. A file this program read the
+// song from, or wrote it to, is replaced without a question as before.
+TEST_F(FileCommands, SaveOfANewSongAsksBeforeReplacingAnotherSongsNewData) {
+  struct Case {
+    const char* name;
+    int answer;  // to "上書きしますか？"
+    bool replaced;
+  };
+  for (const Case& c : {Case{"answered No", 0, false}, Case{"answered Yes", 1, true}}) {
+    SCOPED_TRACE(c.name);
+    MainWindowCommand(CMD_NEW);
+    { std::ofstream(Path("NewData.mrv"), std::ios::binary) << "an earlier sketch"; }
+    asked.clear();
+    Answer({{c.answer, ""}});
+    MainWindowCommand(CMD_SAVE);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, PromptKind::YES_NO);
+    EXPECT_EQ(asked[0].text, "上書きしますか？");
+    EXPECT_EQ(asked[0].caption, "同じ名前のファイルがあります");
+    EXPECT_EQ(ReadAll(Path("NewData.mrv")) == "an earlier sketch", !c.replaced);
+    asked.clear();
+    MainWindowCommand(CMD_SAVE);  // asked again only while the file is still the other song's
+    EXPECT_EQ(asked.size(), c.replaced ? 0u : 1u);
+  }
+}
+
+TEST_F(FileCommands, SaveOfASongOpenedFromNewDataAsksNothing) {
+  MainWindowCommand(CMD_SAVE);  // a song in ./NewData.mrv
+  char name[] = "NewData.mrv";
+  char program[] = "murvane";
+  char* argv[] = {program, name, nullptr};
+  MainWindowCommand(CMD_NEW);
+  OpenCommandLineSong(2, argv);  // the song is that file again, under the relative name
+  EXPECT_EQ(the_song.song_path, "NewData.mrv");
+  asked.clear();
+  MainWindowCommand(CMD_SAVE);
+  EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(FileCommands, SaveAsOntoAnExistingFileAnsweredNoWritesNothingAndKeepsThePreviousName) {
