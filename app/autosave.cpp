@@ -40,6 +40,8 @@ uint64_t unchanged_digest = 0;
 bool has_unchanged = false;
 uint64_t restored_digest = 0;
 bool has_restored = false;
+// The identity of the song whose copy the song was restored from, until it changes.
+std::string restored_from_id;
 std::string song_id;
 int songs_begun = 0;
 bool song_has_copies = false;
@@ -70,6 +72,7 @@ std::string AbsoluteSongPath() {
 void NewSongId() {
   song_id = writer->session() + "." + std::to_string(++songs_begun);
   song_has_copies = false;
+  restored_from_id.clear();
 }
 
 // Whether a song with this digest has nothing to keep: saved, loaded or restored as it is.
@@ -192,9 +195,19 @@ void MarkSongUnchanged() {
   if (song_has_copies) writer->SongSaved(song_id, unchanged_digest);
 }
 
-void MarkSongKept() {
+void MarkSongSaved() {
+  if (!writer) return;
+  const bool saved_as_restored = has_restored && !restored_from_id.empty() &&
+                                 SongDigest(EncodeSongFile(the_song)) == restored_digest;
+  const std::string restored_from = restored_from_id;
+  MarkSongUnchanged();
+  if (saved_as_restored) writer->SongSaved(restored_from, restored_digest);
+}
+
+void MarkSongKept(const std::string& restored_from) {
   if (!writer) return;
   NewSongId();
+  restored_from_id = restored_from;
   restored_digest = SongDigest(EncodeSongFile(the_song));
   has_restored = true;
   has_unchanged = false;

@@ -32,9 +32,13 @@ bool AutosaveRunning();
 void BeginNewSong();
 // The song is now what its file holds (after a load or a save).
 void MarkSongUnchanged();
-// The song is now a kept copy (restored from one): a song of its own, with nothing to keep
-// until it changes.
-void MarkSongKept();
+// The song was just saved to its file: as MarkSongUnchanged, and when it is a restored copy
+// saved exactly as it was restored, that copy (the newest of the song it came from) is not
+// needed any more either.
+void MarkSongSaved();
+// The song is now a kept copy (restored from the copy of song `restored_from`, its identity):
+// a song of its own, with nothing to keep until it changes.
+void MarkSongKept(const std::string& restored_from);
 // Keeps the song if it has changes that are neither saved nor kept; never waits for the disk.
 void KeepChangedSong();
 // Before New, Open, a restore, Exit or the close box drop the song: keeps it if it has changes,

@@ -112,7 +112,7 @@ int RestoreKeptCopy(const KeptCopy& copy) {
     ShowMessage(main_window, MSG_FILE_ACCESS, "");
   if (opened) {
     CommitStep(the_song_history, the_song);
-    MarkSongKept();
+    MarkSongKept(copy.info.song_id);
   } else {
     CancelStep(the_song_history);
   }

@@ -29,10 +29,10 @@
 #include "app/main_window.h"
 #include "app/recovery.h"
 #include "app/screens/windows.h"
+#include "player/midi_export.h"
 #include "recovery/autosave_store.h"
 #include "recovery/autosave_writer.h"
 #include "recovery/recovery_session.h"
-#include "player/midi_export.h"
 #include "resources/templates.h"
 #include "song/safe_file.h"
 #include "song/song_file_format.h"
@@ -419,6 +419,33 @@ TEST_F(AutosaveTest, RestoreListsTheKeptCopiesNewestFirstAndOpensTheChosenOne) {
   const Bytes fresh = EncodeSongFile(the_song);
   InDialog(CMD_RESTORE, [&](WindowHandle d) { Press(d, ID_CANCEL); });
   EXPECT_EQ(EncodeSongFile(the_song), fresh);
+}
+
+// A restored copy saved exactly as it was restored is in its file now: that copy goes, as a
+// song's newest copy goes once it is saved as it is. Changed before the save, it stays.
+TEST_F(AutosaveTest, ARestoredCopySavedAsItIsGoesAndOneChangedFirstStays) {
+  for (const bool changed_first : {false, true}) {
+    SCOPED_TRACE(changed_first ? "changed before the save" : "saved as restored");
+    MainWindowCommand(CMD_NEW);
+    EditSong(changed_first ? 2 : 1);
+    the_song.song_path = Path(changed_first ? "changed.mrv" : "as_is.mrv");
+    KeepChangedSong();
+    std::vector<KeptCopy> copies = Copies();
+    const size_t before = copies.size();
+    ASSERT_GE(before, 1u);
+    MainWindowCommand(CMD_NEW);
+    ASSERT_EQ(RestoreKeptCopy(copies.front()), 1);
+    if (changed_first) EditSong(3);
+    asked.clear();
+    Answer({{1, ""}});  // should the save ask anything, the answer is yes
+    MainWindowCommand(CMD_SAVE);
+    ASSERT_TRUE(fs::exists(the_song.song_path));
+    copies = Copies();
+    const bool restored_copy_listed =
+        std::any_of(copies.begin(), copies.end(),
+                    [&](const KeptCopy& c) { return c.info.song_path == the_song.song_path; });
+    EXPECT_EQ(restored_copy_listed, changed_first);
+  }
 }
 
 // The start-up question: asked about the newest copy of a session that ended without a clean
