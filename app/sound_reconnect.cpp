@@ -8,12 +8,20 @@ namespace {
 
 bool loss_told = false;
 
+void TellSoundBack() {
+  std::fputs("murvane: the sound server answers again; the sound is back\n", stderr);
+}
+
 }  // namespace
 
 int CheckLostSoundServer() {
   if (!AudioDeviceLost()) {
+    // A loss can also end without a look of ours: the export reopens the output, and the
+    // server may answer it then. Either way the next loss is told again.
+    const bool back = loss_told && RunningAudioOutput() == AudioOutputKind::DEVICE;
+    if (back) TellSoundBack();
     loss_told = false;
-    return 0;
+    return back ? 1 : 0;
   }
   if (!loss_told) {
     std::fputs(
@@ -23,7 +31,7 @@ int CheckLostSoundServer() {
     loss_told = true;
   }
   if (!ReconnectLostAudioDevice()) return 0;
-  std::fputs("murvane: the sound server answers again; the sound is back\n", stderr);
+  TellSoundBack();
   loss_told = false;
   return 1;
 }

@@ -336,6 +336,8 @@ SuspendedAudioOutput SuspendAudioOutput() {
   suspended.status = CurrentOutputStatus();
   if (running_kind == AudioOutputKind::DEVICE && suspended.status.latency_steps > 0)
     suspended.latency_ms = suspended.status.asked_latency_ms;
+  suspended.server_lost = pulse_open && device_failed;
+  if (suspended.server_lost) suspended.latency_ms = pulse_latency_ms;
   CloseAudioOutput();
   return suspended;
 }
@@ -343,8 +345,16 @@ SuspendedAudioOutput SuspendAudioOutput() {
 int ResumeAudioOutput(const SuspendedAudioOutput& suspended) {
   AudioOutputOptions options;
   options.latency_ms = suspended.latency_ms;
+  // The server that went away is the one waited for: not another API meanwhile.
+  if (suspended.server_lost) options.api = AudioApiChoice::PULSE;
   const int opened = OpenAudioOutput(options);
   CarryOverOutputStatus(suspended.status);
+  if (suspended.server_lost && running_kind == AudioOutputKind::NULL_OUTPUT) {
+    // Still away: lost as before the export, so the reconnect keeps trying it.
+    pulse_open = true;
+    pulse_latency_ms = suspended.latency_ms;
+    device_failed = true;
+  }
   return opened;
 }
 

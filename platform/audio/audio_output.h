@@ -35,10 +35,13 @@ void CloseAudioOutput();
 // An output closed for a while (a WAV export renders offline meanwhile) and opened again as it
 // was: at the latency it ran at, a step-up after repeated underruns included, with its counts
 // carried over. A latency raised because the machine could not keep up is not given up by an
-// export, nor are the underruns the status shows.
+// export, nor are the underruns the status shows. A PulseAudio server that had gone away is
+// asked again; while it still does not answer, the null output stands in and the server stays
+// lost, so ReconnectLostAudioDevice goes on trying it.
 struct SuspendedAudioOutput {
   int latency_ms = 0;  // 0: the default, as at start-up
   OutputStatus status;
+  bool server_lost = false;  // the null output stood in for a PulseAudio server gone away
 };
 SuspendedAudioOutput SuspendAudioOutput();
 int ResumeAudioOutput(const SuspendedAudioOutput& suspended);
