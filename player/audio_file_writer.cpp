@@ -133,11 +133,12 @@ bool SetWavLoop(SNDFILE* sound, AudioFormat format, const AudioTags& tags) {
   return sf_command(sound, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE;
 }
 
-// An Opus loop's first frames, kept as they go by (at most a packet's worth).
+// An Opus loop's first frames, kept as they go by (at most two packets' worth, the longest
+// continuation).
 void KeepLoopHead(AudioFileWriter& w, const int16_t* interleaved_stereo, size_t frames) {
   if (w.format != AudioFormat::OPUS || !w.tags.loop) return;
   const uint64_t start = w.tags.loop->start;
-  const uint64_t end = start + std::min(w.tags.loop->length, OPUS_PACKET_SAMPLES);
+  const uint64_t end = start + std::min(w.tags.loop->length, 2 * OPUS_PACKET_SAMPLES);
   const uint64_t from = std::max(start, w.frames), to = std::min(end, w.frames + frames);
   for (uint64_t f = from; f < to; ++f)
     w.loop_head.insert(w.loop_head.end(), interleaved_stereo + 2 * (f - w.frames),

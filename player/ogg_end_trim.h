@@ -15,12 +15,14 @@ constexpr uint64_t OPUS_MIN_CONTINUATION = 120;
 // first page), or -1 when the file does not begin with one.
 int OggOpusPreSkip(int fd);
 
-// How many samples may follow the `frames` kept of a stream with `pre_skip` and still be cut off:
-// up to the end of the packet that holds the last sample kept, so that every sample cut lies in
-// the last packet (an end trim must not reach back past the previous page's granule position,
-// and the last packet may be alone on its page). 0 when that is less than OPUS_MIN_CONTINUATION.
+// How many samples to encode after the `frames` kept of a stream with `pre_skip`: to the end of
+// the packet that holds the last sample kept, and a packet more when that leaves less than
+// OPUS_MIN_CONTINUATION (the cut then reaches back into the last packet but one).
 uint64_t OpusContinuationSamples(uint64_t frames, int pre_skip);
 
 // Lowers the granule position of the stream's last page (its end-of-stream page) by `samples`
-// and rewrites its checksum. False when the file ends in no such page or a read or write failed.
+// and rewrites its checksum. A trim must not reach back past the granule position of the page
+// before (decoders refuse the stream), so where it would, the last pages are joined into one
+// (at most 255 segments) until it does not. False when the file ends in no such page, the pages
+// cannot be joined far enough, or a read or write failed.
 bool TrimOggEnd(int fd, uint64_t samples);

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev librtaudio-dev libasound2-dev libpulse-dev libdbus-1-dev
   libsndfile1-dev libebur128-dev  # audio files; their loudness and true peak
   libtag1-dev  # title, software and loop tags in the exported files
-  libvorbis-dev libopusfile-dev  # the tests decode the loops with the formats' own decoders
+  libvorbis-dev libopusfile-dev libogg-dev  # the tests decode the loops with the formats' own decoders
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic
   qt6-translations-l10n

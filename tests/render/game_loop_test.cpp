@@ -173,6 +173,9 @@ const LoopSong SONGS[] = {
     {"notes and a cymbal sounding across the loop end", 16, 48, 125, AcrossTheEnd},
     {"the loop beyond the last note", 40, 72, 125, BeforeTheLoop},
     {"loud enough for the limiter", 16, 32, 125, Loud, true},
+    // 129 ms: the loop ends 72 samples before the end of an Opus packet (with its pre-skip of
+    // 312), too few to go on into the loop's start within that packet.
+    {"a loop ending just short of an Opus packet's end", 16, 48, 129, AcrossTheEnd},
     // 61 ms: a pass of 32 steps is no whole number of frames at 44.1 kHz (see below).
     {"a step of 61 ms", 16, 48, 61, AcrossTheEnd},
 };
@@ -280,7 +283,7 @@ TEST_F(GameLoop, ANoteOfTheIntroHeldThroughTheFirstPassIsInTheLoopButNotInLaterP
 
 TEST_F(GameLoop, LossyLoopsAreSampleAccurateAndCrossTheSeamAsTheSongDoes) {
   for (const LoopSong& c : SONGS) {
-    if (c.wait_ms != 125) continue;
+    if (c.wait_ms == 61) continue;  // the same as the 125 ms songs at 48 kHz
     for (const char* name : {"loop.ogg", "loop.opus"}) {
       SCOPED_TRACE(std::string(c.what) + ", " + name);
       Song song;
