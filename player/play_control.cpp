@@ -46,8 +46,11 @@ int StartPlayTimer(const Song& song, uint32_t delay_ms) {
   }
   InstallSongStepper(song);
   const double frames_per_step = FramesPerStep(delay_ms);
-  // The limiter's blocks fall where they do in a render of the song from its start.
-  AlignRenderLimiter(static_cast<int64_t>(std::floor(play_state.play_step * frames_per_step)));
+  // The limiter's blocks fall where they do in a render of the song from its start. The frame
+  // rendered next is the song's frame of the step before play_step: the first step of the clock
+  // comes one step's frames later (a play played its first step already, or plays it then).
+  AlignRenderLimiter(
+      static_cast<int64_t>(std::floor((play_state.play_step - 1) * frames_per_step)));
   StartStepClock(frames_per_step);
   return 1;
 }

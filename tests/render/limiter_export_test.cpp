@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "bench/dense_song.h"
+#include "platform/audio/engine.h"
 #include "platform/audio/limiter.h"
+#include "player/play_state.h"
+#include "player/play_timer.h"
 #include "player/song_export.h"
 #include "player/song_render.h"
 #include "song/song.h"
@@ -218,6 +221,78 @@ TEST_F(LimiterExport, TheCeilingAskedForIsTheFilesTruePeak) {
     EXPECT_GE(peak, ceiling - 0.5);
   }
   EXPECT_EQ(MixLimiterCeiling(), LIMITER_DEFAULT_CEILING_DB);  // the session's is put back
+}
+
+// Quiet notes in measures 0 to 2, nothing in measure 3, then six voices in phase at full
+// volume (limited) from measure 4 on.
+void MakeQuietThenLoudSong(Song& song) {
+  song.InitDefaults();
+  song.loop_start = 0;
+  song.loop_end = 0;
+  SetList(song, 0,
+          {{0, 40, 2, 60, 6},
+           {16, 43, 2, 60, 6},
+           {32, 45, 2, 60, 6},
+           {64, 40, 3, 255, 6},
+           {80, 45, 3, 255, 6},
+           {96, 40, 3, 255, 6}});
+  for (int t = 1; t < 6; ++t)
+    SetList(song, t, {{64, 40, 3, 255, 6}, {80, 45, 3, 255, 6}, {96, 40, 3, 255, 6}});
+}
+
+// Live play as the player panel starts it (a seek to the measure, then the step clock), after
+// the session's limiter has run for a while, in the buffers a device asks for: from the first
+// limited passage on it is the export, within 1 LSB, whatever the measure Play lands on, the
+// frames rendered before and the buffer size.
+TEST_F(LimiterExport, LivePlayFromAnyMeasureEqualsTheExportWhereTheLimiterActs) {
+  Song song;
+  MakeQuietThenLoudSong(song);
+  const double frames_per_step = FramesPerStep(song.wait_ms);
+  const uint64_t loud_from = uint64_t(std::floor(64 * frames_per_step));
+  const uint64_t frames = loud_from + 3 * 16 * uint64_t(frames_per_step);
+  SoundShutdown();
+  ASSERT_EQ(SoundInit(SoundOutput::OFFLINE), 1);
+  BuildSongVoices(song);
+  std::vector<int16_t> exported;
+  ASSERT_EQ(RenderSong(song, 0, frames, exported), 1);
+  ASSERT_GT(Peak(Wav{DEFAULT_MIX_RATE, exported}), 32000);  // loud enough to be limited
+  SetMixLimiter(true);
+  ASSERT_EQ(RenderSong(song, 0, frames, exported), 1);
+  const int64_t delay = MixLimiterDelayFrames();
+  for (int measure : {1, 2, 3}) {
+    for (size_t before : {size_t(1000), size_t(12345)}) {
+      for (size_t buffer : {size_t(64), size_t(441), size_t(480), size_t(1024), size_t(2048)}) {
+        SCOPED_TRACE("measure " + std::to_string(measure) + ", " + std::to_string(before) +
+                     " frames before, buffers of " + std::to_string(buffer));
+        std::vector<int16_t> silence(2 * before);
+        RenderOffline(silence.data(), before);
+        const int32_t step = measure * song.StepsPerMeasure();
+        SeekPlayPosition(song, step);
+        StartPlayTimer(song, song.wait_ms);
+        // Live frame j is the export's frame start + j - delay.
+        const int64_t start = int64_t(std::floor((step - 1) * frames_per_step));
+        const size_t live_frames = size_t(int64_t(frames) - start + delay);
+        std::vector<int16_t> live(2 * (live_frames + buffer));
+        for (size_t done = 0; done < live_frames; done += buffer)
+          RenderOffline(live.data() + 2 * done, buffer);
+        StopPlayTimer();
+        ReleaseMelodyVoices();
+        int worst = 0;
+        size_t differing = 0;
+        for (uint64_t k = loud_from; k < frames; k++)
+          for (int c = 0; c < 2; c++) {
+            const int d = std::abs(live[2 * size_t(int64_t(k) - start + delay) + size_t(c)] -
+                                   exported[2 * k + size_t(c)]);
+            worst = std::max(worst, d);
+            differing += d > 1;
+          }
+        EXPECT_LE(worst, 1) << differing << " samples differ by more";
+        // Let the voices and the limiter fall quiet before the next play.
+        std::vector<int16_t> rest(2 * DEFAULT_MIX_RATE);
+        RenderOffline(rest.data(), DEFAULT_MIX_RATE);
+      }
+    }
+  }
 }
 
 TEST_F(LimiterExport, EveryNoteStartsOnTheSameFrameWithTheLimiterOnAndOff) {
