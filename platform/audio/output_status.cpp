@@ -96,6 +96,10 @@ void NoteLatencyStep(int asked_ms) {
   noted_latency_steps.fetch_add(1, std::memory_order_relaxed);
 }
 
+void NoteBlockFrames(int frames) {
+  block_frames = frames;
+}
+
 void NoteRealtime(int on) {
   realtime = on;
 }

@@ -45,4 +45,6 @@ void NoteOutputCallback();
 void NoteRenderCall(int64_t microseconds);
 void NoteReportedLatency(int64_t frames);
 void NoteLatencyStep(int asked_latency_ms);
+// The block the output renders now, once a step's new buffer is in force.
+void NoteBlockFrames(int frames);
 void NoteRealtime(int realtime);

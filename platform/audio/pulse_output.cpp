@@ -118,6 +118,9 @@ void UpdateLatency(pa_stream* stream) {
   int negative = 0;
   if (pa_stream_get_latency(stream, &usec, &negative) != 0) return;
   const int64_t frames = negative ? 0 : static_cast<int64_t>(usec) * pulse.rate / 1000000;
+  // Right after a stall the server may report nothing held (or less than nothing): the last
+  // good reading stands, so that the read-out never runs ahead of the sound.
+  if (frames <= 0) return;
   reported_latency.store(frames, std::memory_order_relaxed);
   NoteReportedLatency(frames);
 }
@@ -179,6 +182,14 @@ void OnRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void*) 
     FillStream(pulse.stream);
 }
 
+// The server took a step's new buffer: its block is what the status shows from now on.
+void OnBufferSet(pa_stream* stream, int success, void*) {
+  const InCallback in_callback;
+  if (!success) return;
+  if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream))
+    NoteBlockFrames(static_cast<int>(attr->minreq / FRAME_BYTES));
+}
+
 void OnUnderflow(pa_stream* stream, void*) {
   const InCallback in_callback;
   NoteOutputUnderrun();
@@ -187,7 +198,7 @@ void OnUnderflow(pa_stream* stream, void*) {
   if (next == pulse.latency_ms) return;
   pulse.latency_ms = next;
   const pa_buffer_attr attr = BufferFor(pulse.rate, next);
-  if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
+  if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, OnBufferSet, nullptr))
     pa_operation_unref(op);
   NoteLatencyStep(next);
 }

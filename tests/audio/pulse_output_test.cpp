@@ -7,8 +7,11 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -153,6 +156,19 @@ TEST_F(PulseOutput, RepeatedUnderrunsRaiseTheLatencyOneStepAndSaySo) {
   Open(10);
   PlayTone();
   std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_GT(CurrentOutputStatus().reported_latency_frames, 0);
+  const int first_block = CurrentOutputStatus().block_frames;
+  // Through the stalls and after them, the latency shown and the one the read-out uses are
+  // never 0 while the sound plays: the last good reading stands.
+  std::atomic<bool> sampling{true};
+  std::atomic<int64_t> lowest_shown{INT64_MAX}, lowest_used{INT64_MAX};
+  std::thread sampler([&] {
+    while (sampling) {
+      lowest_shown = std::min<int64_t>(lowest_shown, CurrentOutputStatus().reported_latency_frames);
+      lowest_used = std::min<int64_t>(lowest_used, AudioOutputLatencyFrames());
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+  });
   testing::internal::CaptureStderr();
   for (int i = 0; i < 3 && CurrentOutputStatus().latency_steps == 0; i++) {
     const int64_t before = AudioOutputUnderruns();
@@ -182,6 +198,13 @@ TEST_F(PulseOutput, RepeatedUnderrunsRaiseTheLatencyOneStepAndSaySo) {
   for (int i = 0; i < 20; i++, std::this_thread::sleep_for(milliseconds(25)))
     settled = std::max(settled, AudioOutputLatencyFrames());
   EXPECT_GT(settled, FramesOfMs(12));
+  sampling = false;
+  sampler.join();
+  EXPECT_GT(lowest_shown, 0);
+  EXPECT_GT(lowest_used, 0);
+  // The status shows the block in force: the new buffer's, half its 20 ms.
+  EXPECT_GT(CurrentOutputStatus().block_frames, first_block);
+  EXPECT_GE(CurrentOutputStatus().block_frames, FramesOfMs(9));
   EXPECT_NE(told.find("latency raised to 20 ms"), std::string::npos) << told;
 }
 
