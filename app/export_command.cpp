@@ -73,6 +73,7 @@ ExportResult RunExport(const std::string& path, int passes, const ExportChoice& 
   options.title = TitleOfSongPath(the_song.song_path);
   options.sounding_tracks = ExportedTracks(choice.honour_mutes);
   options.game_loop = choice.game_loop;
+  options.loudness_target = choice.loudness;
   options.progress = [progress](uint64_t done, uint64_t total) {
     SetProgress(progress, done, total);
     // A signal that ends the program (seen while the progress window takes its events) ends

@@ -50,6 +50,7 @@ struct Part {
 
 struct LoudnessMeter::Parts {
   Part part[3];
+  int count = 3;  // the parts in use: the loudness, then each channel's true peak
   std::vector<int16_t> filling;
   std::mutex mutex;
   std::condition_variable changed;
@@ -77,8 +78,8 @@ struct LoudnessMeter::Parts {
   void HandOver() {
     if (filling.empty()) return;
     if (threads.empty()) {
-      for (Part& p : part)
-        p.Measure(filling);
+      for (int i = 0; i < count; ++i)
+        part[i].Measure(filling);
       filling.clear();
       return;
     }
@@ -88,11 +89,11 @@ struct LoudnessMeter::Parts {
     {
       std::unique_lock<std::mutex> lock(mutex);
       changed.wait(lock, [&] {
-        return std::all_of(std::begin(part), std::end(part),
+        return std::all_of(part, part + count,
                            [](const Part& p) { return p.queued.size() < QUEUED_BLOCKS; });
       });
-      for (Part& p : part)
-        p.queued.push_back(block);
+      for (int i = 0; i < count; ++i)
+        part[i].queued.push_back(block);
     }
     changed.notify_all();
   }
@@ -109,18 +110,20 @@ struct LoudnessMeter::Parts {
   }
 };
 
-LoudnessMeter::LoudnessMeter(int rate, Threads threads) : parts_(std::make_unique<Parts>()) {
+LoudnessMeter::LoudnessMeter(int rate, Threads threads, Figures figures)
+    : parts_(std::make_unique<Parts>()) {
   Parts& s = *parts_;
   s.part[0].state = ebur128_init(2, unsigned(rate), EBUR128_MODE_I);
-  for (int c = 0; c < 2; ++c) {
+  s.count = figures == Figures::BOTH ? 3 : 1;
+  for (int c = 0; c < s.count - 1; ++c) {
     s.part[1 + c].channel = c;
     s.part[1 + c].state = ebur128_init(1, unsigned(rate), EBUR128_MODE_TRUE_PEAK);
   }
   s.filling.reserve(2 * BLOCK_FRAMES);
   if (threads != Threads::OWN) return;
   try {
-    for (Part& p : s.part)
-      s.threads.emplace_back([&s, &p] { s.Run(p); });
+    for (int i = 0; i < s.count; ++i)
+      s.threads.emplace_back([&s, p = &s.part[i]] { s.Run(*p); });
   } catch (const std::system_error&) {
     s.Stop();  // the caller's thread measures instead
   }
@@ -129,7 +132,7 @@ LoudnessMeter::LoudnessMeter(int rate, Threads threads) : parts_(std::make_uniqu
 LoudnessMeter::~LoudnessMeter() {
   parts_->Stop();
   for (Part& p : parts_->part)
-    ebur128_destroy(&p.state);
+    if (p.state) ebur128_destroy(&p.state);
 }
 
 void LoudnessMeter::Add(const int16_t* interleaved_stereo, size_t frames) {
@@ -148,12 +151,12 @@ bool LoudnessMeter::Finish(Loudness& out) {
   s.HandOver();
   s.Stop();
   out = Loudness{};
-  for (const Part& p : s.part)
-    if (!p.state || p.failed) return false;
+  for (int i = 0; i < s.count; ++i)
+    if (!s.part[i].state || s.part[i].failed) return false;
   double lufs = 0;
   if (ebur128_loudness_global(s.part[0].state, &lufs) != EBUR128_SUCCESS) return false;
   double peak = 0;
-  for (int c = 0; c < 2; ++c) {
+  for (int c = 0; c < s.count - 1; ++c) {
     double channel_peak = 0;
     if (ebur128_true_peak(s.part[1 + c].state, 0, &channel_peak) != EBUR128_SUCCESS) return false;
     peak = std::max(peak, channel_peak);

@@ -24,7 +24,11 @@ class LoudnessMeter {
     NONE,  // measured on the caller's thread, in Add
     OWN    // three threads of its own (or on the caller's, should they not start)
   };
-  LoudnessMeter(int rate, Threads threads);
+  enum class Figures {
+    BOTH,          // the integrated loudness and the true peak
+    LOUDNESS_ONLY  // the loudness alone (a fifth of the cost); the true peak stays -infinity
+  };
+  LoudnessMeter(int rate, Threads threads, Figures figures = Figures::BOTH);
   ~LoudnessMeter();
   LoudnessMeter(const LoudnessMeter&) = delete;
   LoudnessMeter& operator=(const LoudnessMeter&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -86,7 +87,9 @@ ExportResult PlanExport(const Song& song, const std::string& path, const ExportO
   if (options.passes < EXPORT_MIN_PASSES || options.passes > EXPORT_MAX_PASSES ||
       options.rate < MIN_MIX_RATE || options.rate > MAX_MIX_RATE ||
       options.quality < MIN_AUDIO_QUALITY || options.quality > MAX_AUDIO_QUALITY ||
-      (options.game_loop && options.passes != 1))
+      (options.game_loop && options.passes != 1) ||
+      (options.loudness_target && !(*options.loudness_target >= EXPORT_MIN_LOUDNESS &&
+                                    *options.loudness_target <= EXPORT_MAX_LOUDNESS)))
     return ExportResult::BAD_REQUEST;
   const std::optional<AudioFormat> format = AudioFormatForPath(path);
   if (!format) return ExportResult::UNKNOWN_FORMAT;
@@ -148,13 +151,13 @@ struct OnTime {
   }
 };
 
-// One play of the export: the song from step 0 with the `sounding` tracks, through the
-// limiter when `limit`, for the plan's stepped frames into `steps`; then, once the play ended
-// as Stop does, the ring-out (while any buffer still plays, at most the plan's bound) and what
-// the limiter still holds into `tail`. Frame n given to the sinks is frame n of the mix. The
-// progress is reported as `before` + the frames done, of `total`.
+// One play of the export: the song from step 0 with the `sounding` tracks, the mix scaled by
+// `gain` (1: untouched), through the limiter when `limit`, for the plan's stepped frames into
+// `steps`; then, once the play ended as Stop does, the ring-out (while any buffer still plays, at
+// most the plan's bound) and what the limiter still holds into `tail`. Frame n given to the sinks
+// is frame n of the mix. The progress is reported as `before` + the frames done, of `total`.
 template <typename StepsSink, typename TailSink>
-PlayEnd PlayExport(const Song& song, TrackMask sounding, bool limit, const Plan& plan,
+PlayEnd PlayExport(const Song& song, TrackMask sounding, bool limit, float gain, const Plan& plan,
                    const ExportOptions& options, uint64_t before, uint64_t total, StepsSink steps,
                    TailSink tail) {
   // No live play runs, so nobody else reads the mask while the export holds it.
@@ -163,11 +166,13 @@ PlayEnd PlayExport(const Song& song, TrackMask sounding, bool limit, const Plan&
   const double session_ceiling = MixLimiterCeiling();
   SetMixLimiterCeiling(options.ceiling_db);
   SetMixLimiter(limit);
+  SetMixGain(gain);
   const uint64_t delay = uint64_t(MixLimiterDelayFrames());
   uint64_t late = delay;
   const auto end = [session_limit, session_ceiling](PlayEnd result) {
     SetMixLimiterCeiling(session_ceiling);
     SetMixLimiter(session_limit);
+    SetMixGain(1.0f);
     return result;
   };
   if (!StartOfflinePlay(song, 0)) {
@@ -245,6 +250,58 @@ std::string StemTitle(const std::string& title, int track) {
   return title + number;
 }
 
+// The loudness search: at most this many renders, stopping this close to the target, the gain
+// within this many dB either way.
+constexpr int LOUDNESS_RENDERS = 8;
+constexpr double LOUDNESS_CLOSE_LU = 0.02;
+constexpr double LOUDNESS_MAX_GAIN_DB = 60;
+
+// The integrated loudness of the mix as the export would write it with `gain`, into `lufs`.
+ExportResult MeasureMix(const Song& song, const Plan& plan, const ExportOptions& options,
+                        float gain, double& lufs) {
+  if (!RestartSound(song, options.rate)) return ExportResult::NO_SOUND;
+  LoudnessMeter meter(options.rate, LoudnessMeter::Threads::OWN,
+                      LoudnessMeter::Figures::LOUDNESS_ONLY);
+  const auto sink = [&meter](const int16_t* piece, size_t n) {
+    meter.Add(piece, n);
+    return true;
+  };
+  // The search shows as the start of the render.
+  ExportOptions searching = options;
+  searching.progress = [&options, &plan](uint64_t, uint64_t) {
+    return !options.progress || options.progress(0, plan.stepped);
+  };
+  const PlayEnd end = PlayExport(song, options.sounding_tracks, options.limit, gain, plan,
+                                 searching, 0, plan.stepped, sink, sink);
+  if (end != PlayEnd::DONE) return Failure(end);
+  Loudness measured;
+  if (!meter.Finish(measured)) return ExportResult::NO_SOUND;
+  lufs = measured.integrated_lufs;
+  return ExportResult::OK;
+}
+
+// The gain that brings the mix to options.loudness_target (1 when none is asked or the mix is
+// silent). Each render corrects the gain by what the loudness still lacks: where the limiter
+// does not act that is exact after one correction; where it does, the loudness grows less than
+// the gain, so the corrections approach the target from below.
+ExportResult LoudnessGain(const Song& song, const Plan& plan, const ExportOptions& options,
+                          float& gain) {
+  gain = 1.0f;
+  if (!options.loudness_target) return ExportResult::OK;
+  double gain_db = 0;
+  for (int render = 0; render < LOUDNESS_RENDERS; ++render) {
+    double lufs = 0;
+    if (const ExportResult r = MeasureMix(song, plan, options, gain, lufs); r != ExportResult::OK)
+      return r;
+    if (!std::isfinite(lufs)) return ExportResult::OK;  // silence stays silence
+    const double missing = *options.loudness_target - lufs;
+    if (std::abs(missing) <= LOUDNESS_CLOSE_LU) return ExportResult::OK;
+    gain_db = std::clamp(gain_db + missing, -LOUDNESS_MAX_GAIN_DB, LOUDNESS_MAX_GAIN_DB);
+    gain = float(std::pow(10.0, gain_db / 20.0));
+  }
+  return ExportResult::OK;
+}
+
 bool HoldsNote(const Track& track) {
   for (const NoteEvent* e = track.head; e; e = e->next)
     if (e->key != UNSET) return true;
@@ -308,6 +365,12 @@ ExportResult ExportSongToFile(const Song& song, const std::string& path,
   Plan plan;
   const ExportResult planned = PlanExport(song, path, options, plan);
   if (planned != ExportResult::OK) return planned;
+  float gain = 1.0f;
+  if (options.loudness_target) {
+    if (const ExportResult r = LoudnessGain(song, plan, options, gain); r != ExportResult::OK)
+      return r;
+    if (!RestartSound(song, options.rate)) return ExportResult::NO_SOUND;
+  }
   AudioFileWriter file;
   if (!BeginAudioFile(file, path, plan.format, options.rate, options.quality,
                       ExportTags(options.title, plan)))
@@ -323,8 +386,8 @@ ExportResult ExportSongToFile(const Song& song, const std::string& path,
       if (meter) meter->Add(piece, n);
       return writer.Append(piece, n);
     };
-    end = PlayExport(song, options.sounding_tracks, options.limit, plan, options, 0, plan.stepped,
-                     sink, sink);
+    end = PlayExport(song, options.sounding_tracks, options.limit, gain, plan, options, 0,
+                     plan.stepped, sink, sink);
     if (!writer.Flush() && end == PlayEnd::DONE) end = PlayEnd::WRITE_FAILED;
   }
   Loudness measured;
@@ -368,6 +431,13 @@ ExportResult ExportSongStems(const Song& song, const std::string& path,
   if (result != ExportResult::OK) return result;
   const TrackMask tracks = StemTracks(song, options.sounding_tracks);
   if (tracks == 0) return ExportResult::NO_STEMS;
+  // The stems are the parts of the mix before its limiter: the mix's gain too.
+  float gain = 1.0f;
+  if (options.loudness_target) {
+    result = LoudnessGain(song, plan, options, gain);
+    if (result != ExportResult::OK) return result;
+    if (!RestartSound(song, options.rate)) return ExportResult::NO_SOUND;
+  }
 
   // Each writer is the encoder's handle on its file, so none may move once begun.
   std::vector<Stem> stems;
@@ -418,7 +488,7 @@ ExportResult ExportSongStems(const Song& song, const std::string& path,
       const int job = encoders.Open(stem.file, stem.meter.get(), false);
       // Never limited: the stems are the parts of the mix before its limiter.
       const PlayEnd end = PlayExport(
-          song, TrackBit(stem.track), false, plan, render_options, 0, total,
+          song, TrackBit(stem.track), false, gain, plan, render_options, 0, total,
           [&](const int16_t* piece, size_t n) {
             stem.sounds = stem.sounds || Sounds(piece, n);
             return encoders.Append(job, piece, n);
@@ -477,4 +547,34 @@ ExportResult ExportSongStems(const Song& song, const std::string& path,
   if (stems_written) *stems_written = written;
   if (frames_written) *frames_written = plan.FileFrames(ring_out);
   return ExportResult::OK;
+}
+
+namespace {
+
+// 1 to `most` decimal digits, nothing else.
+bool Digits(std::string_view text, size_t most, int& out) {
+  if (text.empty() || text.size() > most) return false;
+  out = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    out = out * 10 + (c - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseLoudnessTarget(std::string_view text, double& out) {
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view tenths = point == std::string_view::npos ? "" : text.substr(point + 1);
+  if (point != std::string_view::npos && tenths.size() != 1) return false;
+  const bool negative = whole.starts_with('-');
+  const std::string_view digits = whole.substr(negative ? 1 : 0);
+  int units = 0, tenth = 0;
+  if (!Digits(digits, 2, units) || (!tenths.empty() && !Digits(tenths, 1, tenth))) return false;
+  const double value = (negative ? -1 : 1) * (units + tenth / 10.0);
+  if (value < EXPORT_MIN_LOUDNESS || value > EXPORT_MAX_LOUDNESS) return false;
+  out = value;
+  return true;
 }

@@ -17,7 +17,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/audio/mixer.h"
 #include "platform/audio/peak_limiter.h"
@@ -30,10 +32,13 @@ struct Song;
 constexpr int EXPORT_MIN_PASSES = 1;
 constexpr int EXPORT_MAX_PASSES = 99;
 constexpr int EXPORT_RING_OUT_SECONDS = 2;
+// The integrated loudness an export may be brought to (ExportOptions::loudness_target), LUFS.
+constexpr double EXPORT_MIN_LOUDNESS = -30;
+constexpr double EXPORT_MAX_LOUDNESS = -5;
 
 enum class ExportResult {
   OK,
-  BAD_REQUEST,     // passes, rate or quality out of range
+  BAD_REQUEST,     // passes, rate, quality or loudness target out of range
   UNKNOWN_FORMAT,  // the output's extension names no format the export writes
   RATE_NOT_HELD,   // the format cannot hold the rate (Opus: 48000 only; MP3: the MPEG rates)
   TOO_LONG,        // more frames than a file of the format can describe
@@ -64,6 +69,12 @@ struct ExportOptions {
   bool limit = true;
   // The limiter's ceiling in dB of true peak (platform/audio/peak_limiter.h), -6 to 0.
   double ceiling_db = LIMITER_DEFAULT_CEILING_DB;
+  // When set, the whole mix is scaled before the limiter so that the file's integrated
+  // loudness is this (EXPORT_MIN_LOUDNESS..EXPORT_MAX_LOUDNESS LUFS): the export renders the
+  // mix, measures it and corrects the gain until it lies within 0.02 LU (a few renders; the
+  // limiter takes some loudness off a loud mix), or as near as 8 renders and at most 60 dB
+  // reach. Stems get the gain the mix gets. Unset, the mix is not touched.
+  std::optional<double> loudness_target;
   // Stems: how many files are encoded at once; 0 for one per core. The files are the same
   // bytes however many.
   int stem_threads = 0;
@@ -85,6 +96,10 @@ struct ExportOptions {
 // 1 when the song's loop range is played: its start lies before its end, and step 0 lies
 // before its end (a play started at or beyond the loop end never loops).
 int SongLoops(const Song& song);
+
+// A loudness target as typed: a sign, one or two digits and at most one decimal ("-14",
+// "-23.5"), from EXPORT_MIN_LOUDNESS to EXPORT_MAX_LOUDNESS. false for anything else.
+bool ParseLoudnessTarget(std::string_view text, double& lufs);
 
 // Steps the export plays from step 0. With a loop: the loop end, plus `passes` - 1 times the
 // loop range. Without: through the last event, a melody note with its whole length (0 for a

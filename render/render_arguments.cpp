@@ -68,6 +68,9 @@ bool MatchValueOption(std::string_view name, std::string_view arg, int argc,
   return false;
 }
 
+constexpr const char* LOUDNESS_WHAT =
+    "--loudness needs an integrated loudness in LUFS from -30 to -5, such as -14";
+
 struct NumberOption {
   std::string_view name;
   int low, high;
@@ -119,7 +122,8 @@ bool ParseCeiling(std::string_view text, double& db) {
 const char* RenderUsage() {
   return "Usage: murvane-render SONG.mrv OUT.EXT [--loops N] [--rate HZ] [--mute LIST]\n"
          "                     [--solo LIST] [--quality Q] [--stems] [--no-limit]\n"
-         "                     [--ceiling DB] [--title TEXT] [--game-loop] [--quiet]\n"
+         "                     [--ceiling DB] [--title TEXT] [--game-loop]\n"
+         "                     [--loudness LUFS] [--quiet]\n"
          "Renders a Murvane song into a 16-bit stereo audio file as Play from the first measure\n"
          "sounds it: to the loop end, then the loop range again until N passes are played,\n"
          "then the last notes ring out. A song without a loop range plays to its last note.\n"
@@ -152,6 +156,8 @@ const char* RenderUsage() {
          "              for players to repeat (LOOPSTART/LOOPLENGTH/LOOPEND in .ogg, .opus\n"
          "              and .flac, a smpl loop in .wav; controller 111 and loopStart/loopEnd\n"
          "              markers in .mid); not with --loops, not for .mp3\n"
+         "  --loudness LUFS  the whole mix scaled, before the limiter, to this integrated\n"
+         "              loudness (EBU R128), -30 to -5, e.g. -14; stems get the mix's gain\n"
          "  --quiet     no progress line, and no last line with the file's loudness (LUFS)\n"
          "              and true peak (dBTP)\n"
          "  --help      this text\n"
@@ -218,6 +224,16 @@ bool ParseRenderArguments(int argc, const char* const* argv, RenderArguments& ou
           error = "--title needs a text in UTF-8 (the file's title tag)";
           return false;
         }
+        continue;
+      }
+      if (MatchValueOption("--loudness", arg, argc, argv, i, value, has_value)) {
+        double lufs = 0;
+        if (!has_value || !ParseLoudnessTarget(value, lufs)) {
+          error = LOUDNESS_WHAT;
+          if (has_value) error += " (not '" + std::string(value) + "')";
+          return false;
+        }
+        out.loudness = lufs;
         continue;
       }
       const NumberOption* option = nullptr;

@@ -1,11 +1,12 @@
 #pragma once
 // The command line of murvane-render: SONG.mrv OUT.EXT (or OUT.mid) [--loops N] [--rate HZ]
 // [--mute LIST] [--solo LIST] [--quality Q] [--stems] [--no-limit] [--ceiling DB] [--title TEXT]
-// [--game-loop] [--quiet] [--help] [--version]. OUT's extension names the audio format
-// (player/audio_format.h) or a MIDI file. A LIST is track numbers 0-15 separated by commas; given
-// more than once, the lists add up. Options may come before, between or after the two files; "--"
-// ends the options, so that a file name may begin with "-".
+// [--game-loop] [--loudness LUFS] [--quiet] [--help] [--version]. OUT's extension names the
+// audio format (player/audio_format.h) or a MIDI file. A LIST is track numbers 0-15 separated by
+// commas; given more than once, the lists add up. Options may come before, between or after the two
+// files; "--" ends the options, so that a file name may begin with "-".
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,7 @@ struct RenderArguments {
   // --game-loop: the intro and one pass of the loop, the loop marked in the file (never with
   // --loops)
   bool game_loop = false;
+  std::optional<double> loudness;  // --loudness: the integrated loudness the mix is brought to
   bool quiet = false;
   bool help = false;
   bool version = false;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,9 @@ std::string ExportFailure(ExportResult result, const RenderArguments& args,
   return "the export failed";
 }
 
+// How far from a --loudness target the file may end up before the last line says so.
+constexpr double LOUDNESS_SHORT_LU = 0.1;
+
 // The last line of a render that wrote stems: how many, how long, and the range of their
 // loudness and their highest true peak.
 std::string WroteStemsLine(const std::string& path, TrackMask written, uint64_t frames, int rate,
@@ -226,8 +230,8 @@ std::string WroteStemsLine(const std::string& path, TrackMask written, uint64_t 
 }
 
 // The last line of a render that wrote its file: what it wrote, how long, and how loud.
-std::string WroteLine(const std::string& path, uint64_t frames, int rate,
-                      const Loudness& loudness) {
+std::string WroteLine(const std::string& path, uint64_t frames, int rate, const Loudness& loudness,
+                      std::optional<double> target) {
   char duration[32];
   FormatDuration(frames, rate, duration, sizeof duration);
   std::string line = "wrote " + Quoted(path) + " (" + duration + ")";
@@ -235,7 +239,15 @@ std::string WroteLine(const std::string& path, uint64_t frames, int rate,
   char lufs[32], peak[32];
   FormatLoudnessFigure(loudness.integrated_lufs, lufs, sizeof lufs);
   FormatLoudnessFigure(loudness.true_peak_dbtp, peak, sizeof peak);
-  return line + ": integrated loudness " + lufs + " LUFS, true peak " + peak + " dBTP";
+  line += std::string(": integrated loudness ") + lufs + " LUFS, true peak " + peak + " dBTP";
+  // A loud target may lie beyond what the limiter (or the clipping) lets through.
+  if (target && std::isfinite(loudness.integrated_lufs) &&
+      std::abs(loudness.integrated_lufs - *target) > LOUDNESS_SHORT_LU) {
+    char asked[32];
+    FormatLoudnessFigure(*target, asked, sizeof asked);
+    line += std::string(" (") + asked + " LUFS asked: the peaks allow no more)";
+  }
+  return line;
 }
 
 double SteadySeconds() {
@@ -347,6 +359,7 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
   options.ceiling_db = args.ceiling_db;
   options.title = args.title.empty() ? TitleOfSongPath(args.song_path) : args.title;
   options.game_loop = args.game_loop;
+  options.loudness_target = args.loudness;
   options.progress = [&](uint64_t done, uint64_t total) {
     if (!args.quiet) progress.Update(done, total);
     return true;
@@ -373,6 +386,6 @@ int RunRender(int argc, const char* const* argv, const RenderConsole& console) {
                  (Several(stems_report.left_out) ? "them" : "it"));
   if (!args.quiet)
     Say(err, args.stems ? WroteStemsLine(args.output_path, stems, frames, args.rate, stems_report)
-                        : WroteLine(args.output_path, frames, args.rate, loudness));
+                        : WroteLine(args.output_path, frames, args.rate, loudness, args.loudness));
   return finish(0);
 }

@@ -299,15 +299,20 @@ constexpr ControlTemplate TRACK_CONTROLS[] = {
 // The loop passes of an export, whether the session's mute and solo apply, and whether each
 // track is written to a file of its own (below the buttons, which keep their places). The
 // field comes first, so that it has the focus and a number can be typed at once.
-// The two check boxes stand together above the buttons, as in the MIDI export's.
+// The check boxes stand together above the buttons, the first two as in the MIDI export's.
 constexpr ControlTemplate EXPORT_CONTROLS[] = {
     {EDIT, EXPORT_PASSES_ID, "", 68, 6, 20, 12, NUM_RIGHT},
-    {DEFAULT_BUTTON, ID_OK, "Ok!", 8, 63, 36, 14, 0},
-    {BUTTON, ID_CANCEL, "No!", 52, 63, 36, 14, 0},
+    {DEFAULT_BUTTON, ID_OK, "Ok!", 8, 89, 36, 14, 0},
+    {BUTTON, ID_CANCEL, "No!", 52, 89, 36, 14, 0},
     {TEXT, NO_ID, "ループ回数（1～99）", 4, 8, 62, 8, 0},
     {CHECK, EXPORT_MUTES_ID, "ミュートを反映", 4, 21, 88, 12, 0},
     {CHECK, EXPORT_STEMS_ID, "トラックごとに書き出す", 4, 34, 88, 12, 0},
     {CHECK, EXPORT_GAME_LOOP_ID, "ゲーム用ループ", 4, 47, 88, 12, 0},
+    {CHECK, EXPORT_LOUDNESS_ID, "ラウドネスを揃える", 4, 60, 88, 12, 0},
+    // The target's digits after a fixed minus: "-[14] LUFS" (every field takes digits only).
+    {TEXT, NO_ID, "-", 40, 75, 6, 8, 0},
+    {EDIT, EXPORT_LOUDNESS_LUFS_ID, "", 46, 73, 20, 12, NUM_RIGHT},
+    {TEXT, NO_ID, "LUFS", 68, 75, 24, 8, 0},
 };
 
 constexpr ControlTemplate MIDI_EXPORT_CONTROLS[] = {
@@ -350,7 +355,7 @@ const DialogTemplate PLAYER = {"PLAYER", "プレイヤー", 320,  180, 75,
 const DialogTemplate TRACK = {"TRACK", "編集トラック", 235,  238, 159,
                               31,      PANEL,          FONT, 9,   TRACK_CONTROLS};
 const DialogTemplate DLGEXPORT = {"DLGEXPORT", "音声書き出し", 0,    0, 96,
-                                  82,          MODAL_CENTRED,  FONT, 9, EXPORT_CONTROLS};
+                                  108,         MODAL_CENTRED,  FONT, 9, EXPORT_CONTROLS};
 const DialogTemplate DLGMIDIEXPORT = {
     "DLGMIDIEXPORT", "MIDI書き出し", 0, 0, 96, 69, MODAL_CENTRED, FONT, 9, MIDI_EXPORT_CONTROLS};
 const DialogTemplate DLGRESTORE = {"DLGRESTORE", "復元",        0,    0, 220,

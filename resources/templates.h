@@ -103,13 +103,16 @@ inline constexpr int TRACK_BUTTON_IDS[16] = {
 };
 
 // The number of loop passes of an export, whether mute and solo apply, whether each track
-// goes to a file of its own, and whether it is a game's loop (which greys the passes).
+// goes to a file of its own, whether it is a game's loop (which greys the passes), and whether
+// the mix is brought to a loudness (and which).
 extern const DialogTemplate DLGEXPORT;
 enum ExportControlId : int {
   EXPORT_PASSES_ID = 1004,
   EXPORT_MUTES_ID = 1005,
   EXPORT_STEMS_ID = 1006,
   EXPORT_GAME_LOOP_ID = 1007,
+  EXPORT_LOUDNESS_ID = 1008,       // "ラウドネスを揃える"
+  EXPORT_LOUDNESS_LUFS_ID = 1009,  // its target, LUFS
 };
 
 // The loop passes of a MIDI export, whether mute and solo apply, and whether it is a game's

@@ -28,6 +28,7 @@ struct RenderState {
   Limiter limiter;
   bool limit = false;
   double ceiling_db = LIMITER_DEFAULT_CEILING_DB;
+  float gain = 1.0f;
 };
 
 RenderState render;
@@ -39,9 +40,13 @@ int64_t StepFrame(const StepClock& clock, int64_t step) {
          static_cast<int64_t>(std::floor(static_cast<double>(step) * clock.frames_per_step));
 }
 
-// One chunk from the playing buffers to 16-bit stereo: mix, limit, saturate.
+// One chunk from the playing buffers to 16-bit stereo: mix, scale (only for a loudness
+// target), limit, saturate.
 void RenderChunk(int16_t* interleaved_stereo, size_t frames, int64_t first_frame) {
   MixBuffers(render.mix, frames, first_frame);
+  if (render.gain != 1.0f)
+    for (size_t i = 0; i < 2 * frames; ++i)
+      render.mix[i] *= render.gain;
   if (render.limit)
     LimitChunk(render.limiter, render.mix, frames, interleaved_stereo, Saturate);
   else
@@ -74,6 +79,10 @@ void StopStepClock() {
 
 int StepClockRunning() {
   return render.clock.running.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+void SetRenderGain(float gain) {
+  render.gain = gain;
 }
 
 void SetRenderLimiter(bool on) {

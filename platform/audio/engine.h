@@ -104,3 +104,6 @@ double RenderLimiterCeiling();
 // frame rendered being the song's frame `song_frame`, so that a play from anywhere limits as
 // the export does (if nothing is held: see AlignLimiterBlocks).
 void AlignRenderLimiter(int64_t song_frame);
+// The loop's gain on the mix before the limiter (the export's loudness target); 1 leaves every
+// sample as it is. The caller holds the engine mutex.
+void SetRenderGain(float gain);

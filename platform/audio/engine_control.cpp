@@ -40,3 +40,8 @@ double MixLimiterCeiling() {
   std::lock_guard lock(EngineMutex());
   return RenderLimiterCeiling();
 }
+
+void SetMixGain(float gain) {
+  std::lock_guard lock(EngineMutex());
+  SetRenderGain(gain);
+}

@@ -15,6 +15,9 @@ void SetMixLimiterCeiling(double ceiling_db);
 double MixLimiterCeiling();
 // Empties it (silence in the delay line, gain 1) at the mixer's rate.
 void ResetMixLimiter();
+// Scales the mix by `gain` before the limiter (or the clipping at full scale): the export's
+// loudness target. 1, the default, leaves every sample as it was.
+void SetMixGain(float gain);
 // The frames the mix now reaches the output late: the delay when on, 0 when off. Readable
 // from any thread without the mutex.
 int MixLimiterDelayFrames();

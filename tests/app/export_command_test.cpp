@@ -363,6 +363,45 @@ TEST_F(ExportCommand, ABadNumberIsRefusedAndTheDialogStays) {
   EXPECT_EQ(wav.Frames(), DemoSteps(3) * 2928);
 }
 
+// "ラウドネスを揃える" is off when the dialog opens, its field showing 14 (after a fixed minus:
+// -14 LUFS); a field ignored while
+// the box is off; a target out of range refused with the dialog kept; and a target asked for
+// writes what murvane-render --loudness writes, at that loudness.
+TEST_F(ExportCommand, TheLoudnessBoxIsOffAtFirstAndItsTargetReachesTheFile) {
+  ASSERT_EQ(RunRenderProgram({"demo.mrv", "plain.wav"}, dir).code, 0);
+  ASSERT_EQ(RunRenderProgram({"demo.mrv", "cli.wav", "--loudness", "-20"}, dir).code, 0);
+  Answer({{1, Path("off.wav")}});
+  RunCommand([](WindowHandle d) {
+    EXPECT_FALSE(IsBoxChecked(d, EXPORT_LOUDNESS_ID));
+    EXPECT_EQ(GetItemText(d, EXPORT_LOUDNESS_LUFS_ID, 16), "14");  // after a fixed "-"
+    SetItemText(d, EXPORT_LOUDNESS_LUFS_ID, "loud");               // not read while the box is off
+    Type(d, "1");
+  });
+  ASSERT_TRUE(dialog_seen);
+  EXPECT_TRUE(ReadAll(dir / "off.wav") == ReadAll(dir / "plain.wav"));
+
+  asked.clear();
+  Answer({{1, Path("menu.wav")}});
+  RunCommand([](WindowHandle d) {
+    QTest::mouseClick(DialogItem(d, EXPORT_LOUDNESS_ID), Qt::LeftButton);
+    for (const char* bad : {"31", "4", "0", "", "-14", "14.5"}) {
+      SCOPED_TRACE(bad);
+      SetItemText(d, EXPORT_LOUDNESS_LUFS_ID, bad);
+      Type(d, "1");
+      EXPECT_EQ(ActiveModalDialog(), d);
+    }
+    SetItemText(d, EXPORT_LOUDNESS_LUFS_ID, " 20 ");
+    Type(d, "1");
+  });
+  ASSERT_TRUE(dialog_seen);
+  std::vector<std::string> expected(6, "ERROR(ラウドネス): ラウドネスは-5～-30 LUFSにしてください");
+  expected.push_back("Message: 書き出しました");
+  EXPECT_EQ(MessagesAsked(), expected);
+  EXPECT_TRUE(ReadAll(dir / "menu.wav") == ReadAll(dir / "cli.wav"));
+  const SoundFile file = ReadSoundFile(dir / "menu.wav");
+  EXPECT_NEAR(LoudnessOfSamples(file.samples, file.rate).integrated_lufs, -20, 0.1);
+}
+
 TEST_F(ExportCommand, CancelWritesNothing) {
   std::ofstream(Path("old.wav")) << "older contents";
   const std::vector<std::string> names = FolderNames(dir);

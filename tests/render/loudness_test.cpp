@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/dense_song.h"
+#include "platform/audio/limiter.h"
 #include "player/loudness_meter.h"
 #include "player/song_export.h"
 #include "sound/sound_device.h"
@@ -147,6 +149,122 @@ TEST_F(ExportLoudness, TheReportIsTheWrittenFilesLoudnessAndTruePeak) {
     EXPECT_NEAR(reported.integrated_lufs, measured.integrated_lufs, c.tolerance);
     EXPECT_NEAR(reported.true_peak_dbtp, measured.true_peak_dbtp, c.tolerance);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A dense song of `steps` steps: every track busy on every step, loud enough that the limiter
+// acts at -14 LUFS and above.
+void MakeDenseSong(Song& song, int steps) {
+  song.InitDefaults();
+  song.wait_ms = 125;
+  song.loop_start = 0;
+  song.loop_end = steps;
+  for (int t = 0; t < TRACK_COUNT; ++t)
+    song.tracks[t].settings.wave_index =
+        uint8_t(t < MELODY_TRACK_COUNT ? t * 11 : t - MELODY_TRACK_COUNT);
+  FillDenseSong(song, steps);
+}
+
+int PeakOf(const std::vector<int16_t>& samples) {
+  int peak = 0;
+  for (int16_t s : samples)
+    peak = std::max(peak, std::abs(int(s)));
+  return peak;
+}
+
+// --loudness: the file read back measures the target within a tenth of a LU, quiet and loud,
+// with the limiter acting (the dense song at -14 and -10, none of its samples over the
+// limiter's ceiling) and not, in a lossless and a lossy format and at 44.1 kHz; and the report
+// gives the file's figure.
+TEST_F(ExportLoudness, ALoudnessTargetBringsTheFileToItWithinATenth) {
+  Song demo, dense;
+  MakeDemoSong(demo);
+  MakeDenseSong(dense, 160);
+  struct Case {
+    const Song* song;
+    const char* name;
+    double target;
+    int rate;
+  };
+  const Case cases[] = {
+      {&demo, "demo-30.wav", -30, 48000},      {&demo, "demo-23.wav", -23, 48000},
+      {&demo, "demo-9.flac", -9, 44100},       {&demo, "demo-16.ogg", -16, 48000},
+      {&dense, "dense-14.wav", -14, 48000},    {&dense, "dense-10.flac", -10, 48000},
+      {&dense, "dense-23.opus", -23.5, 48000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportOptions options;
+    options.passes = 2;
+    options.rate = c.rate;
+    options.loudness_target = c.target;
+    Loudness reported;
+    ASSERT_EQ(ExportSongToFile(*c.song, At(c.name), options, nullptr, &reported), ExportResult::OK);
+    const SoundFile file = ReadSoundFile(At(c.name));
+    const Loudness measured = LoudnessOfSamples(file.samples, file.rate);
+    EXPECT_NEAR(measured.integrated_lufs, c.target, 0.1);
+    EXPECT_NEAR(reported.integrated_lufs, c.target, 0.1);
+    if (c.song == &dense && std::string(c.name).ends_with(".wav")) {
+      EXPECT_LE(PeakOf(file.samples), LIMITER_CEILING_SAMPLE);
+    }
+  }
+}
+
+// A target out of range is refused before anything is written; a silent song stays silent.
+TEST_F(ExportLoudness, ATargetOutOfRangeIsRefusedAndSilenceStaysSilent) {
+  Song song;
+  MakeDemoSong(song);
+  for (double target : {-30.5, -4.9, 0.0, double(NAN)}) {
+    ExportOptions options;
+    options.loudness_target = target;
+    EXPECT_EQ(ExportSongToFile(song, At("refused.wav"), options), ExportResult::BAD_REQUEST)
+        << target;
+    EXPECT_FALSE(fs::exists(At("refused.wav")));
+  }
+  Song silent;
+  MakeDemoSong(silent);
+  for (int t = 0; t < TRACK_COUNT; ++t)
+    SetList(silent, t, {});
+  SetList(silent, 0, {{4, UNSET, 1, 100, UNSET}});  // a pan change: steps, but no sound
+  ExportOptions options;
+  options.loudness_target = -14;
+  ASSERT_EQ(ExportSongToFile(silent, At("silent.wav"), options), ExportResult::OK);
+  const SoundFile file = ReadSoundFile(At("silent.wav"));
+  EXPECT_GT(file.Frames(), 0u);
+  EXPECT_EQ(PeakOf(file.samples), 0);
+}
+
+// The stems of a song brought to a target get the mix's gain: added up they are the mix at
+// that target without its limiter.
+TEST_F(ExportLoudness, StemsGetTheGainTheMixGets) {
+  Song song;
+  MakeDemoSong(song);
+  ExportOptions options;
+  options.passes = 2;
+  options.limit = false;
+  options.loudness_target = -22;
+  ASSERT_EQ(ExportSongToFile(song, At("mix.wav"), options), ExportResult::OK);
+  const SoundFile mix = ReadSoundFile(At("mix.wav"));
+  TrackMask written = 0;
+  ASSERT_EQ(ExportSongStems(song, At("mix.wav"), options, &written), ExportResult::OK);
+  std::vector<int> sum(mix.samples.size(), 0);
+  int stems = 0;
+  for (int t = 0; t < TRACK_COUNT; ++t) {
+    if (!(written & TrackBit(t))) continue;
+    const SoundFile stem = ReadSoundFile(At(StemPath("mix.wav", t)));
+    ASSERT_EQ(stem.samples.size(), mix.samples.size());
+    for (size_t i = 0; i < sum.size(); ++i)
+      sum[i] += stem.samples[i];
+    ++stems;
+  }
+  int largest = 0;
+  for (size_t i = 0; i < sum.size(); ++i)
+    largest = std::max(largest, std::abs(sum[i] - mix.samples[i]));
+  EXPECT_LE(largest, stems / 2 + 1);
+  EXPECT_NEAR(LoudnessOfSamples(mix.samples, mix.rate).integrated_lufs, -22, 0.1);
 }
 
 }  // namespace

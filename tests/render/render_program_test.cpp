@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/dense_song.h"
 #include "platform/audio/mixer.h"
 #include "player/song_export.h"
 #include "player/song_render.h"
@@ -158,6 +159,20 @@ TEST(RenderProgram, ArgumentsAndFilesGiveTheExitCodeTheMessageAndTheOutput) {
               "murvane-render: cannot write 'out-01.wav': it is a folder"),
       Refused("a stem that is the song", {"mix-08.wav", "mix.wav", "--stems"}, 2,
               "murvane-render: the stem 'mix-08.wav' would be the song file itself"),
+      Writes("a loudness target", {"song.mrv", "new.wav", "--loudness", "-23.5"}, "new.wav",
+             DemoSteps(1) * DEMO_STEP_FRAMES, 48000),
+      Refused("a loudness too loud", {"song.mrv", "old.wav", "--loudness=-4"}, 2,
+              "murvane-render: --loudness needs an integrated loudness in LUFS from -30 to -5, "
+              "such as -14 (not '-4')"),
+      Refused("a loudness with two decimals", {"song.mrv", "old.wav", "--loudness", "-14.25"}, 2,
+              "murvane-render: --loudness needs an integrated loudness in LUFS from -30 to -5, "
+              "such as -14 (not '-14.25')"),
+      Refused("a loudness without its sign", {"song.mrv", "old.wav", "--loudness", "14"}, 2,
+              "murvane-render: --loudness needs an integrated loudness in LUFS from -30 to -5, "
+              "such as -14 (not '14')"),
+      Refused("a loudness with no value", {"song.mrv", "old.wav", "--loudness"}, 2,
+              "murvane-render: --loudness needs an integrated loudness in LUFS from -30 to -5, "
+              "such as -14"),
       Refused("stems of a MIDI file", {"song.mrv", "out.mid", "--stems"}, 2,
               "murvane-render: --stems writes audio files; a MIDI file holds every track already"),
   };
@@ -521,6 +536,57 @@ TEST(RenderArguments, CeilingTakesMinusSixToZeroDbWithOneDecimal) {
   ASSERT_TRUE(ParseRenderArguments(int(plain.size()), plain.data(), out, error));
   EXPECT_EQ(out.ceiling_db, LIMITER_DEFAULT_CEILING_DB);
   EXPECT_NE(std::string(RenderUsage()).find("  --ceiling DB "), std::string::npos);
+}
+
+TEST(RenderArguments, LoudnessTakesLufsFromMinus30ToMinus5WithOneDecimalAtMost) {
+  const struct {
+    const char* value;
+    double lufs;  // NAN: refused
+  } cases[] = {{"-14", -14},   {"-30", -30},    {"-5", -5},    {"-23.5", -23.5}, {"-5.0", -5},
+               {"-30.1", NAN}, {"-4.9", NAN},   {"0", NAN},    {"-14.", NAN},    {"-.5", NAN},
+               {"--14", NAN},  {"-14.55", NAN}, {"-1e1", NAN}, {"", NAN},        {"- 14", NAN}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string option = std::string("--loudness=") + c.value;
+    const std::vector<const char*> args = {"murvane-render", "a.mrv", "b.wav", option.c_str()};
+    RenderArguments out;
+    std::string error;
+    const bool ok = ParseRenderArguments(int(args.size()), args.data(), out, error);
+    EXPECT_EQ(ok, !std::isnan(c.lufs)) << error;
+    if (ok) {
+      ASSERT_TRUE(out.loudness.has_value());
+      EXPECT_EQ(*out.loudness, c.lufs);
+    }
+  }
+  RenderArguments out;
+  std::string error;
+  const std::vector<const char*> none = {"murvane-render", "a.mrv", "b.wav"};
+  ASSERT_TRUE(ParseRenderArguments(int(none.size()), none.data(), out, error));
+  EXPECT_FALSE(out.loudness.has_value()) << "off unless asked";
+}
+
+// A target the peaks do not allow is said on the last line.
+TEST(RenderProgram, ALoudnessTargetBeyondThePeaksIsSaidOnTheLastLine) {
+  ScratchFolder scratch;
+  Song song;
+  MakeDemoSong(song);
+  WriteSongFile(song, scratch / "song.mrv");
+  RunResult r = RunRenderProgram({"song.mrv", "a.wav", "--loudness", "-20"}, scratch.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("integrated loudness -20.0 LUFS"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("asked"), std::string::npos) << r.err;
+  // Every track busy on every step, held under the limiter's ceiling: not that loud.
+  Song dense;
+  dense.InitDefaults();
+  dense.wait_ms = 125;
+  dense.loop_start = 0;
+  dense.loop_end = 160;
+  FillDenseSong(dense, 160);
+  WriteSongFile(dense, scratch / "dense.mrv");
+  r = RunRenderProgram({"dense.mrv", "b.wav", "--loudness", "-5"}, scratch.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find(" (-5.0 LUFS asked: the peaks allow no more)\n"), std::string::npos)
+      << r.err;
 }
 
 TEST(RenderArguments, NoLimitTurnsTheLimiterOffAndTakesNoValue) {

@@ -228,12 +228,16 @@ const Row DLGMEMO_ROWS[] = {
 
 const Row DLGEXPORT_ROWS[] = {
     {EDIT, 1004, "", 68, 6, 20, 12},
-    {DEFAULT_BUTTON, 1, "Ok!", 8, 63, 36, 14},
-    {BUTTON, 2, "No!", 52, 63, 36, 14},
+    {DEFAULT_BUTTON, 1, "Ok!", 8, 89, 36, 14},
+    {BUTTON, 2, "No!", 52, 89, 36, 14},
     {TEXT, -1, "ループ回数（1～99）", 4, 8, 62, 8},
     {CHECK, 1005, "ミュートを反映", 4, 21, 88, 12},
     {CHECK, 1006, "トラックごとに書き出す", 4, 34, 88, 12},
     {CHECK, 1007, "ゲーム用ループ", 4, 47, 88, 12},
+    {CHECK, 1008, "ラウドネスを揃える", 4, 60, 88, 12},
+    {TEXT, -1, "-", 40, 75, 6, 8},
+    {EDIT, 1009, "", 46, 73, 20, 12},
+    {TEXT, -1, "LUFS", 68, 75, 24, 8},
 };
 
 const Row DLGMIDIEXPORT_ROWS[] = {
@@ -318,7 +322,7 @@ TEST(Templates, EveryDialogMatchesItsTable) {
       {&TRACK, TRACK_ROWS, "編集トラック", 159, 31},
       {&DLGUSED, DLGUSED_ROWS, "使用音譜数", 175, 139},
       {&DLGMEMO, DLGMEMO_ROWS, "メモ", 87, 63},
-      {&DLGEXPORT, DLGEXPORT_ROWS, "音声書き出し", 96, 82},
+      {&DLGEXPORT, DLGEXPORT_ROWS, "音声書き出し", 96, 108},
       {&DLGMIDIEXPORT, DLGMIDIEXPORT_ROWS, "MIDI書き出し", 96, 69},
       {&DLGRESTORE, DLGRESTORE_ROWS, "復元", 220, 127},
       {&DLGSOUND, DLGSOUND_ROWS, "音声の状態", 188, 126},
