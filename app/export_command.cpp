@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ namespace {
 // The progress window appears only for an export that takes a while.
 constexpr int PROGRESS_AFTER_MS = 500;
 
+// How far from its loudness target the file may end up before the message says so.
+constexpr double LOUDNESS_SHORT_LU = 0.1;
+
 const ExportFileDialog AUDIO_FILE = {
     TITLE_EXPORT,     &EXPORT_FILTERS,
     WAV_SUFFIX,       [](const std::string& path) { return AudioFormatForPath(path).has_value(); },
@@ -56,6 +60,7 @@ struct ExportOutcome {
   Loudness loudness;
   TrackMask stems = 0;
   StemsReport stems_report;
+  std::optional<double> loudness_target;  // what "ラウドネスを揃える" asked
 };
 
 ExportResult RunExport(const std::string& path, int passes, const ExportChoice& choice,
@@ -74,6 +79,7 @@ ExportResult RunExport(const std::string& path, int passes, const ExportChoice& 
   options.sounding_tracks = ExportedTracks(choice.honour_mutes);
   options.game_loop = choice.game_loop;
   options.loudness_target = choice.loudness;
+  outcome.loudness_target = choice.loudness;
   options.progress = [progress](uint64_t done, uint64_t total) {
     SetProgress(progress, done, total);
     // A signal that ends the program (seen while the progress window takes its events) ends
@@ -140,6 +146,14 @@ std::string ExportedText(const ExportOutcome& outcome, bool stems) {
     text.append(stems ? LABEL_HIGHEST_TRUE_PEAK : LABEL_TRUE_PEAK);
     text.append(Figure(figures.true_peak_dbtp)).append(" dBTP");
   }
+  // A loud target may lie beyond what the limiter lets through.
+  if (!stems && outcome.loudness_target && figures.measured &&
+      std::isfinite(figures.integrated_lufs) &&
+      std::abs(figures.integrated_lufs - *outcome.loudness_target) > LOUDNESS_SHORT_LU)
+    text.append("\n")
+        .append(LABEL_TARGET)
+        .append(Figure(*outcome.loudness_target))
+        .append(LABEL_TARGET_SHORT);
   if (outcome.stems_report.left_out != 0)
     text.append("\n")
         .append(LABEL_LEFT_OUT)

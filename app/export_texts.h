@@ -38,6 +38,9 @@ inline constexpr const char* LABEL_HIGHEST_TRUE_PEAK = "、トゥルーピーク
 inline constexpr const char* RANGE_SEPARATOR = "～";
 inline constexpr const char* TRACK_SEPARATOR = "、";
 inline constexpr const char* LABEL_LEFT_OUT = "音のないトラック ";
+// A loudness target the peaks kept out of reach: "目標の -5.0 LUFS には届きませんでした".
+inline constexpr const char* LABEL_TARGET = "目標の ";
+inline constexpr const char* LABEL_TARGET_SHORT = " LUFS には届きませんでした";
 inline constexpr const char* LABEL_LEFT_OUT_END = " は書き出していません";
 // Every track with notes was silent over the steps played: "トラック 3、5 は...".
 inline constexpr const char* LABEL_TRACKS = "トラック ";

@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/screens/track_panel.h"
 #include "app/screens/windows.h"
+#include "bench/dense_song.h"
 #include "platform/audio/audio_output.h"
 #include "player/play_state.h"
 #include "player/track_mute.h"
@@ -400,6 +401,28 @@ TEST_F(ExportCommand, TheLoudnessBoxIsOffAtFirstAndItsTargetReachesTheFile) {
   EXPECT_TRUE(ReadAll(dir / "menu.wav") == ReadAll(dir / "cli.wav"));
   const SoundFile file = ReadSoundFile(dir / "menu.wav");
   EXPECT_NEAR(LoudnessOfSamples(file.samples, file.rate).integrated_lufs, -20, 0.1);
+}
+
+// A target the limiter keeps out of reach (every track busy on every step, to -5 LUFS) is
+// said on the message's last line.
+TEST_F(ExportCommand, ATargetOutOfReachIsSaid) {
+  the_song.InitDefaults();
+  the_song.wait_ms = 125;
+  the_song.loop_start = 0;
+  the_song.loop_end = 160;
+  FillDenseSong(the_song, 160);
+  Answer({{1, Path("loud.wav")}});
+  RunCommand([](WindowHandle d) {
+    QTest::mouseClick(DialogItem(d, EXPORT_LOUDNESS_ID), Qt::LeftButton);
+    SetItemText(d, EXPORT_LOUDNESS_LUFS_ID, "5");
+    Type(d, "1");
+  });
+  ASSERT_TRUE(dialog_seen);
+  const std::vector<std::string> messages = WholeMessagesAsked();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].substr(messages[0].rfind('\n') + 1),
+            "目標の -5.0 LUFS には届きませんでした")
+      << messages[0];
 }
 
 TEST_F(ExportCommand, CancelWritesNothing) {
