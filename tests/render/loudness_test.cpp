@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/dense_song.h"
-#include "platform/audio/limiter.h"
+#include "platform/audio/peak_limiter.h"
 #include "player/loudness_meter.h"
 #include "player/song_export.h"
 #include "sound/sound_device.h"
@@ -176,8 +176,8 @@ int PeakOf(const std::vector<int16_t>& samples) {
 }
 
 // --loudness: the file read back measures the target within a tenth of a LU, quiet and loud,
-// with the limiter acting (the dense song at -14 and -10, none of its samples over the
-// limiter's ceiling) and not, in a lossless and a lossy format and at 44.1 kHz; and the report
+// with the limiter acting (the dense song at -14 and -10, its true peak under the limiter's
+// ceiling) and not, in a lossless and a lossy format and at 44.1 kHz; and the report
 // gives the file's figure.
 TEST_F(ExportLoudness, ALoudnessTargetBringsTheFileToItWithinATenth) {
   Song demo, dense;
@@ -208,7 +208,8 @@ TEST_F(ExportLoudness, ALoudnessTargetBringsTheFileToItWithinATenth) {
     EXPECT_NEAR(measured.integrated_lufs, c.target, 0.1);
     EXPECT_NEAR(reported.integrated_lufs, c.target, 0.1);
     if (c.song == &dense && std::string(c.name).ends_with(".wav")) {
-      EXPECT_LE(PeakOf(file.samples), LIMITER_CEILING_SAMPLE);
+      // The gain comes before the limiter: its ceiling holds (as its own tests measure it).
+      EXPECT_LE(measured.true_peak_dbtp, LIMITER_DEFAULT_CEILING_DB + 0.06);
     }
   }
 }
