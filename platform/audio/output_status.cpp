@@ -96,6 +96,10 @@ void NoteLatencyStep(int asked_ms) {
   noted_latency_steps.fetch_add(1, std::memory_order_relaxed);
 }
 
+void NoteLatencyStepDown(int asked_ms) {
+  asked_latency_ms = asked_ms;
+}
+
 void NoteBlockFrames(int frames) {
   block_frames = frames;
 }

@@ -45,6 +45,8 @@ void NoteOutputCallback();
 void NoteRenderCall(int64_t microseconds);
 void NoteReportedLatency(int64_t frames);
 void NoteLatencyStep(int asked_latency_ms);
+// A step back down after a quiet minute: the latency asked now (no step is counted).
+void NoteLatencyStepDown(int asked_latency_ms);
 // The block the output renders now, once a step's new buffer is in force.
 void NoteBlockFrames(int frames);
 void NoteRealtime(int realtime);

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -33,7 +34,10 @@ struct PulseState {
   bool failed = false;
   bool held = false;  // renders nothing until handed on
   int rate = 0;
-  int latency_ms = 0;
+  int latency_ms = 0;        // in force
+  int asked_latency_ms = 0;  // at the open: a step down stops there
+  int64_t last_call_us = 0;  // the last write or retry callback: the program and server ran
+  int64_t resumed_us = 0;    // the first callback after a long silence (a stop)
   LatencyStepUp step_up;
 };
 PulseState pulse;
@@ -168,18 +172,37 @@ void FillStream(pa_stream* stream) {
   UpdateLatency(stream);
 }
 
+// The longest a running program and server leave between two callbacks: a few blocks.
+int64_t CallGapUs() {
+  return std::max<int64_t>(250'000, 4'000LL * pulse.latency_ms);
+}
+
+// A write or retry callback at `now_us`. One that comes after a long silence means the
+// process or the server was stopped (a debugger, SIGSTOP, a suspended server).
+void NoteCall(int64_t now_us) {
+  if (pulse.last_call_us > 0 && now_us - pulse.last_call_us > CallGapUs())
+    pulse.resumed_us = now_us;
+  pulse.last_call_us = now_us;
+}
+
+void StepDownIfQuiet(pa_stream* stream, int64_t now_us);
+
 void OnWrite(pa_stream* stream, size_t, void*) {
   const InCallback in_callback;
   NoteThread();
   NoteOutputCallback();
+  NoteCall(NowUs());
   FillStream(stream);
+  if (!pulse.held && !pulse.failed) StepDownIfQuiet(stream, NowUs());
 }
 
 void OnRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void*) {
   const InCallback in_callback;
   api->time_restart(event, nullptr);
-  if (pulse.stream && pa_stream_get_state(pulse.stream) == PA_STREAM_READY)
+  if (pulse.stream && pa_stream_get_state(pulse.stream) == PA_STREAM_READY) {
+    NoteCall(NowUs());
     FillStream(pulse.stream);
+  }
 }
 
 // The server took a step's new buffer: its block is what the status shows from now on.
@@ -190,17 +213,38 @@ void OnBufferSet(pa_stream* stream, int success, void*) {
     NoteBlockFrames(static_cast<int>(attr->minreq / FRAME_BYTES));
 }
 
+void AskLatency(pa_stream* stream, int latency_ms) {
+  pulse.latency_ms = latency_ms;
+  const pa_buffer_attr attr = BufferFor(pulse.rate, latency_ms);
+  if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, OnBufferSet, nullptr))
+    pa_operation_unref(op);
+}
+
+// Whether the program and the server ran normally up to now: callbacks kept coming, and not
+// just after such a stop (the server tells of the underruns it caused once it runs again).
+// A bigger buffer would not cure those.
+bool RanNormally(int64_t now_us) {
+  return now_us - pulse.last_call_us <= CallGapUs() && now_us - pulse.resumed_us > 1'000'000;
+}
+
 void OnUnderflow(pa_stream* stream, void*) {
   const InCallback in_callback;
   NoteOutputUnderrun();
-  if (!pulse.step_up.NoteUnderrun(NowUs())) return;
+  const int64_t now = NowUs();
+  if (!RanNormally(now)) return;  // counted, but no reason to raise the latency
+  if (!pulse.step_up.NoteUnderrun(now)) return;
   const int next = LatencyStepUp::NextLatencyMs(pulse.latency_ms);
   if (next == pulse.latency_ms) return;
-  pulse.latency_ms = next;
-  const pa_buffer_attr attr = BufferFor(pulse.rate, next);
-  if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, OnBufferSet, nullptr))
-    pa_operation_unref(op);
+  AskLatency(stream, next);
   NoteLatencyStep(next);
+}
+
+// A minute without an underrun after a step up: one step back down.
+void StepDownIfQuiet(pa_stream* stream, int64_t now_us) {
+  if (!pulse.step_up.StepDownDue(now_us, pulse.latency_ms, pulse.asked_latency_ms)) return;
+  const int lower = LatencyStepUp::LowerLatencyMs(pulse.latency_ms, pulse.asked_latency_ms);
+  AskLatency(stream, lower);
+  NoteLatencyStepDown(lower);
 }
 
 void OnStreamState(pa_stream* stream, void*) {
@@ -241,6 +285,8 @@ int OpenStream(int rate, int latency_ms, void (*on_failure)(), bool held) {
   pulse.held = held;
   pulse.rate = rate;
   pulse.latency_ms = latency_ms;
+  pulse.asked_latency_ms = latency_ms;
+  pulse.step_up.Restart(NowUs());
   reported_latency = 0;
   audio_thread_id = 0;
   device_name[0] = '\0';

@@ -69,3 +69,32 @@ TEST(LatencyStepUp, EachStepDoublesUpToTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// After a minute without an underrun (and a minute after the last step) one step back down,
+// half the latency but never under the one asked; an underrun starts the minute again.
+TEST(LatencyStepUp, AQuietMinuteStepsBackDownToTheLatencyAsked) {
+  constexpr int64_t S = 1'000'000;
+  LatencyStepUp step_up;
+  step_up.Restart(0);
+  EXPECT_FALSE(step_up.StepDownDue(100 * S, 10, 10)) << "nothing to come down from";
+  for (int64_t t : {1, 2, 3})
+    step_up.NoteUnderrun(t * S);  // the third asks for 20 ms
+  EXPECT_FALSE(step_up.StepDownDue(62 * S, 20, 10));
+  EXPECT_TRUE(step_up.StepDownDue(63 * S, 20, 10));
+  EXPECT_EQ(LatencyStepUp::LowerLatencyMs(20, 10), 10);
+  // From 80 ms: 40 at once, 20 a minute later, then 10 (asked 10), and a fresh underrun waits.
+  LatencyStepUp high;
+  high.Restart(0);
+  EXPECT_TRUE(high.StepDownDue(60 * S, 80, 10));
+  EXPECT_EQ(LatencyStepUp::LowerLatencyMs(80, 10), 40);
+  EXPECT_FALSE(high.StepDownDue(119 * S, 40, 10));
+  high.NoteUnderrun(110 * S);
+  EXPECT_FALSE(high.StepDownDue(169 * S, 40, 10));
+  EXPECT_TRUE(high.StepDownDue(170 * S, 40, 10));
+  EXPECT_EQ(LatencyStepUp::LowerLatencyMs(40, 30), 30);  // never under the latency asked
+  EXPECT_EQ(LatencyStepUp::LowerLatencyMs(5, 2), 2);
+}
+
+}  // namespace

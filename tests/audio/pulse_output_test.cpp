@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -206,6 +207,25 @@ TEST_F(PulseOutput, RepeatedUnderrunsRaiseTheLatencyOneStepAndSaySo) {
   EXPECT_GT(CurrentOutputStatus().block_frames, first_block);
   EXPECT_GE(CurrentOutputStatus().block_frames, FramesOfMs(9));
   EXPECT_NE(told.find("latency raised to 20 ms"), std::string::npos) << told;
+}
+
+// Underruns while the server was stopped (SIGSTOP, as a suspended or frozen server) are
+// counted, but raise no latency: no client buffer cures them.
+TEST_F(PulseOutput, UnderrunsWhileTheServerWasStoppedRaiseNoLatency) {
+  Open(10);
+  PlayTone();
+  std::this_thread::sleep_for(milliseconds(300));
+  const int64_t before = AudioOutputUnderruns();
+  for (int i = 0; i < 4; i++) {
+    kill(server_.Pid(), SIGSTOP);
+    std::this_thread::sleep_for(milliseconds(400));
+    kill(server_.Pid(), SIGCONT);
+    std::this_thread::sleep_for(milliseconds(400));
+  }
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_GT(AudioOutputUnderruns(), before) << "the stopped server starved the stream";
+  EXPECT_EQ(CurrentOutputStatus().latency_steps, 0);
+  EXPECT_EQ(CurrentOutputStatus().asked_latency_ms, 10);
 }
 
 TEST_F(PulseOutput, TheAudioThreadRunsRealTimeWhereTheMachineAllows) {
