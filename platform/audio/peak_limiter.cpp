@@ -10,6 +10,7 @@ namespace {
 
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef float Floats8 __attribute__((vector_size(32)));
+typedef float Floats16 __attribute__((vector_size(64)));
 typedef int32_t Ints8 __attribute__((vector_size(32)));
 typedef uint32_t Words8 __attribute__((vector_size(32)));
 
@@ -144,17 +145,19 @@ constexpr MirroredTaps MIRRORED = Mirrored();
 // level i is that of frame i - G. Four frames (eight samples) a vector, each sum in the same
 // order whatever the registers' width, so every instruction set gives the same levels.
 // `history` has room for the last group's rounding up.
+template <typename Vector>
 __attribute__((always_inline)) inline void LevelsOf(const float* history, size_t frames,
                                                     float& last_between, float* levels) {
-  float between[PASS_FRAMES + 4];
-  for (size_t i = 0; i < frames; i += 4) {
-    Floats8 a0 = {}, b0 = {}, a1 = {}, b1 = {};
+  constexpr size_t group = sizeof(Vector) / sizeof(float) / 2;  // frames a vector
+  float between[PASS_FRAMES + 8];
+  for (size_t i = 0; i < frames; i += group) {
+    Vector a0 = {}, b0 = {}, a1 = {}, b1 = {};
     for (int t = 0; t < HALF_TAPS; t++) {
-      Floats8 early, late;
+      Vector early, late;
       std::memcpy(&early, history + 2 * (PAST + i - size_t(t)), sizeof early);
       std::memcpy(&late, history + 2 * (PAST + i - size_t(LIMITER_INTERPOLATOR_TAPS - 1 - t)),
                   sizeof late);
-      const Floats8 sum = early + late, difference = early - late;
+      const Vector sum = early + late, difference = early - late;
       a0 += sum * MIRRORED.sums[0][t];
       b0 += difference * MIRRORED.differences[0][t];
       a1 += sum * MIRRORED.sums[1][t];
@@ -164,10 +167,10 @@ __attribute__((always_inline)) inline void LevelsOf(const float* history, size_t
     b0 = b0 < 0 ? -b0 : b0;
     a1 = a1 < 0 ? -a1 : a1;
     b1 = b1 < 0 ? -b1 : b1;
-    const Floats8 pair0 = a0 + b0, pair1 = a1 + b1;
-    const Floats8 largest = pair1 > pair0 ? pair1 : pair0;
-    for (int k = 0; k < 4; k++)
-      between[i + size_t(k)] = std::max(largest[2 * k], largest[2 * k + 1]);
+    const Vector pair0 = a0 + b0, pair1 = a1 + b1;
+    const Vector largest = pair1 > pair0 ? pair1 : pair0;
+    for (size_t k = 0; k < group; k++)
+      between[i + k] = std::max(largest[2 * k], largest[2 * k + 1]);
   }
   const int lag = LIMITER_INTERPOLATOR_LAG;
   float before = last_between;
@@ -182,12 +185,18 @@ __attribute__((always_inline)) inline void LevelsOf(const float* history, size_t
 }
 
 void LevelsPortable(const float* history, size_t frames, float& last_between, float* levels) {
-  LevelsOf(history, frames, last_between, levels);
+  LevelsOf<Floats8>(history, frames, last_between, levels);
 }
 
 __attribute__((target("avx2"))) void LevelsWide(const float* history, size_t frames,
                                                 float& last_between, float* levels) {
-  LevelsOf(history, frames, last_between, levels);
+  LevelsOf<Floats8>(history, frames, last_between, levels);
+}
+
+// Eight frames a vector where the mixer runs AVX-512: the same sums lane by lane.
+__attribute__((target("avx512f"))) void LevelsWidest(const float* history, size_t frames,
+                                                     float& last_between, float* levels) {
+  LevelsOf<Floats16>(history, frames, last_between, levels);
 }
 
 // Every gain the next frames to leave can reach is 1, and the block being filled has nothing
@@ -381,7 +390,9 @@ void LimitPass(Limiter& l, float* mix, size_t frames, float* gains_out, Leave le
     if (gains_out) std::fill(gains_out, gains_out + frames, 1.0f);
   } else {
     float levels[PASS_FRAMES];
-    if (l.wide_registers)
+    if (l.widest_registers)
+      LevelsWidest(history, frames, l.last_between, levels);
+    else if (l.wide_registers)
       LevelsWide(history, frames, l.last_between, levels);
     else
       LevelsPortable(history, frames, l.last_between, levels);
@@ -458,6 +469,7 @@ void ResetLimiter(Limiter& l, int rate, double ceiling_db, int64_t first_frame) 
   l.hold_blocks = Blocks(l.rate, shift, LIMITER_HOLD_SECONDS);
   l.sustained_blocks = Blocks(l.rate, shift, LIMITER_SUSTAINED_SECONDS);
   l.wide_registers = ChosenMixInstructionSet() != MixInstructionSet::SSE2;
+  l.widest_registers = ChosenMixInstructionSet() == MixInstructionSet::AVX512;
   // After R / B + A quiet blocks the envelope is 1, after A more every boundary it averages,
   // and the frames still to leave reach back at most D / B + 1 blocks more.
   l.idle_blocks = ReleaseBlocks(l.rate, shift) + 2 * l.attack_blocks + (l.look_ahead >> shift) + 2;

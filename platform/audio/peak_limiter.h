@@ -96,15 +96,16 @@ int LimiterReleaseFrames(int rate);
 
 struct Limiter {
   int rate = 0;
-  uint32_t delay = 0;           // G + D
-  uint32_t look_ahead = 0;      // D
-  uint32_t block_shift = 0;     // B = 2^block_shift
-  uint32_t attack_blocks = 0;   // A
-  bool wide_registers = false;  // interpolates and scales with AVX2 (the mixer's loop is wider)
-  float ceiling = 0;            // the highest level a frame leaves with, 1 = full scale
-  float target = 0;             // the ceiling less the margin
-  float quiet = 0;              // the ceiling over the interpolator's gain
-  uint64_t fast_release = 0;    // 2^32 x (1 - exp(-B / (release seconds x rate)))
+  uint32_t delay = 0;             // G + D
+  uint32_t look_ahead = 0;        // D
+  uint32_t block_shift = 0;       // B = 2^block_shift
+  uint32_t attack_blocks = 0;     // A
+  bool wide_registers = false;    // interpolates and scales with AVX2 (the mixer's loop is wider)
+  bool widest_registers = false;  // interpolates with AVX-512 (the mixer's loop is)
+  float ceiling = 0;              // the highest level a frame leaves with, 1 = full scale
+  float target = 0;               // the ceiling less the margin
+  float quiet = 0;                // the ceiling over the interpolator's gain
+  uint64_t fast_release = 0;      // 2^32 x (1 - exp(-B / (release seconds x rate)))
   uint64_t slow_release = 0;
   uint32_t hold_blocks = 0;
   uint32_t sustained_blocks = 0;  // a reduction this long is released slowly
@@ -113,7 +114,7 @@ struct Limiter {
   // The last G + D frames taken in, interleaved, oldest (the next to leave) first.
   float delayed[2 * LIMITER_MAX_DELAY_FRAMES] = {};
   // The interpolator's input: its last TAPS - 1 frames, then a pass's frames.
-  float history[2 * (LIMITER_INTERPOLATOR_TAPS - 1 + MIX_CHUNK_FRAMES + 4)] = {};
+  float history[2 * (LIMITER_INTERPOLATOR_TAPS - 1 + MIX_CHUNK_FRAMES + 8)] = {};
   float last_between = 0;     // the largest interpolated |value| before the newest frame
   float block_peak = 0;       // the largest level so far of the block being filled
   uint32_t quiet_blocks = 0;  // the last blocks in a row with no level over the ceiling
