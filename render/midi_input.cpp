@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
+#include "render/song_loading.h"
 #include "song/song.h"
 
 namespace {
@@ -24,17 +24,7 @@ void Add(std::string& list, long n, const char* one, const char* many) {
 
 bool ImportMidiSong(Song& song, const std::string& path, MidiImportReport& report,
                     std::string& reason) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status)) {
-    reason = "no such file";
-    return false;
-  }
-  if (fs::is_directory(status)) {
-    reason = "it is a folder";
-    return false;
-  }
+  if (!NamesAFile(path, reason)) return false;
   MidiReadError error = MidiReadError::NONE;
   errno = 0;
   switch (ImportMidiFile(path, song, report, error)) {

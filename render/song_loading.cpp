@@ -14,6 +14,21 @@
 #include "song/song_file_format.h"
 #include "song/song_messages.h"
 
+bool NamesAFile(const std::string& path, std::string& reason) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) {
+    reason = "no such file";
+    return false;
+  }
+  if (fs::is_directory(status)) {
+    reason = "it is a folder";
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 // What is wrong with a file the checker refused.
@@ -42,16 +57,9 @@ const char* Refusal(SongFileCheck check) {
 // Reads the whole file (at most the largest meaningful song) or says why not.
 bool ReadSongBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
   namespace fs = std::filesystem;
+  if (!NamesAFile(path, reason)) return false;
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status)) {
-    reason = "no such file";
-    return false;
-  }
-  if (fs::is_directory(status)) {
-    reason = "it is a folder";
-    return false;
-  }
   // A named pipe or a device would block or never end.
   if (!fs::is_regular_file(status)) {
     reason = "not a regular file";
