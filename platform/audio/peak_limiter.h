@@ -45,8 +45,10 @@ constexpr double LIMITER_DEFAULT_CEILING_DB = -1.0;
 constexpr double LIMITER_MIN_CEILING_DB = -6.0;
 constexpr double LIMITER_MAX_CEILING_DB = 0.0;
 // The gains aim this far under the ceiling: room for a gain that changes between two
-// interpolated points and for the rounding to 16 bits.
-constexpr double LIMITER_CEILING_MARGIN_DB = 0.08;
+// interpolated points, for the rounding to 16 bits, and for meters whose 4x interpolator is
+// not this one (libebur128's read loud dense songs up to 0.19 dB above ours), so that a file
+// limited to -1 dBTP measures at most -1 dBTP on them too.
+constexpr double LIMITER_CEILING_MARGIN_DB = 0.25;
 // The largest the interpolator makes of samples no larger than 1 (its largest phase's sum of
 // |taps|, rounded up).
 constexpr float LIMITER_INTERPOLATOR_GAIN = 2.03f;

@@ -296,10 +296,11 @@ TEST(Limiter, NoSampleLeavesOverTheCeilingAndTheGainNeverSteps) {
       Frames written(r.out.size());
       for (size_t k = 0; k < r.out.size(); k++)
         written[k] = float(Saturated(r.out[k])) / 32767.0f;
-      // Its meter's interpolator is not the limiter's: they agree within a few hundredths of
-      // a dB but on full-band noise far over the ceiling, where they differ by up to 0.25 dB.
+      // Its meter's interpolator is not the limiter's: they differ by up to 0.2 dB either way,
+      // and on full-band noise far over the ceiling by up to 0.4 dB; the gains' margin under
+      // the ceiling covers the first.
       const bool noise = std::string(s.name).find("noise") != std::string::npos;
-      EXPECT_LE(Db(TruePeak(written, rate)), LIMITER_DEFAULT_CEILING_DB + (noise ? 0.3 : 0.06));
+      EXPECT_LE(Db(TruePeak(written, rate)), LIMITER_DEFAULT_CEILING_DB + (noise ? 0.15 : 0.0));
       // The attack spreads over A x B frames, the release is slower.
       for (size_t j = 0; j < r.gains.size(); j++) {
         ASSERT_GT(r.gains[j], 0.0f) << j;
@@ -570,7 +571,9 @@ TEST(Limiter, TheCeilingCanBeSetFromMinusSixToZero) {
       v = float(Saturated(v)) / 32767.0f;
     const double ceiling = std::clamp(db, LIMITER_MIN_CEILING_DB, LIMITER_MAX_CEILING_DB);
     const double peak = Db(TruePeak(out, rate));
-    EXPECT_LE(peak, ceiling + 0.06) << db;
-    EXPECT_GE(peak, ceiling - 0.3) << db;
+    EXPECT_LE(peak, ceiling) << db;
+    // The gains aim LIMITER_CEILING_MARGIN_DB under the ceiling, and the meter's interpolator
+    // reads this signal up to 0.2 dB lower than the limiter's.
+    EXPECT_GE(peak, ceiling - LIMITER_CEILING_MARGIN_DB - 0.2) << db;
   }
 }

@@ -44,8 +44,8 @@ struct GoldenRender {
 constexpr GoldenRender GOLDEN_RENDERS[] = {
     {48000, false, 467456, 0x41819855afcda924ull},
     {44100, false, 429520, 0xb3dcdff8983d7d2ull},
-    {48000, true, 467456, 0x4da20e2e8de8fcaeull},
-    {44100, true, 429520, 0x28c8dab1d1a13e56ull},
+    {48000, true, 467456, 0x678975c922f006feull},
+    {44100, true, 429520, 0x7ec81ca29db08477ull},
 };
 
 constexpr int GOLDEN_PASSES = 2;

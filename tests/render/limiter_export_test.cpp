@@ -165,7 +165,7 @@ TEST_F(LimiterExport, LoudSongsStayUnderTheCeilingWhereTheyClippedAndKeepTheirLe
     EXPECT_GT(Peak(limited), LimiterCeilingSample() - 1000);
     // The waveform between the samples too (libebur128's 4x oversampled meter).
     const Loudness measured = LoudnessOfSamples(limited.samples, 48000);
-    EXPECT_LE(measured.true_peak_dbtp, LIMITER_DEFAULT_CEILING_DB + 0.06);
+    EXPECT_LE(measured.true_peak_dbtp, LIMITER_DEFAULT_CEILING_DB);
   }
 }
 
@@ -217,7 +217,7 @@ TEST_F(LimiterExport, TheCeilingAskedForIsTheFilesTruePeak) {
     Wav wav;
     ASSERT_TRUE(ReadWav(path, wav));
     const double peak = LoudnessOfSamples(wav.samples, DEFAULT_MIX_RATE).true_peak_dbtp;
-    EXPECT_LE(peak, ceiling + 0.06);
+    EXPECT_LE(peak, ceiling);
     EXPECT_GE(peak, ceiling - 0.5);
   }
   EXPECT_EQ(MixLimiterCeiling(), LIMITER_DEFAULT_CEILING_DB);  // the session's is put back
