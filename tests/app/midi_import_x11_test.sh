@@ -6,29 +6,7 @@
 #   midi_import_x11_test.sh MURVANE MURVANE_RENDER WRITE_MIDI_PY
 set -euo pipefail
 program=$1 render=$2 writer=$3
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log" >&2
-  exit 1
-}
-# Waits up to ten seconds for a command to succeed.
-wait_for() {
-  for _ in $(seq 200); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  return 1
-}
+source "$(dirname "$0")/x11_session.sh" "$program"
 window_named() { xdotool search --onlyvisible --name "$1" | head -n 1; }
 key() {
   xdotool key --clearmodifiers "$1"
@@ -38,15 +16,6 @@ focus() {
   xdotool windowfocus --sync "$1"
   sleep 0.3
 }
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for grep -q . "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n 1 "$work/display")
-export XDG_RUNTIME_DIR=$work/runtime XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-mkdir "$work/songs"
-cd "$work/songs"
 
 # A MIDI file written by mido: a chord and a melody, drums on channel 10.
 /usr/bin/python3 "$writer" tune.mid <<'JSON'
@@ -63,11 +32,7 @@ cd "$work/songs"
 JSON
 "$render" tune.mid "$work/expected.mrv" 2>/dev/null || fail "murvane-render could not import tune.mid"
 
-QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
-pids+=($!)
-wait_for window_named '^Murvane$' || fail "no main window"
-window=$(window_named '^Murvane$')
-sleep 0.5
+start_program
 eval "$(xdotool getwindowgeometry --shell "$window")"
 
 # ファイル is the first entry of the menu bar; MIDI読み込み... its seventh item.

@@ -19,9 +19,9 @@ fail() {
   [ -f "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log" >&2
   exit 1
 }
-# Waits up to five seconds for a command to succeed.
+# Waits up to ten seconds for a command to succeed.
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     "$@" >/dev/null 2>&1 && return 0
     sleep 0.05
   done
