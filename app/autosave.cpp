@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -61,14 +60,6 @@ int NotesInUse(const std::vector<uint8_t>& bytes) {
   return n;
 }
 
-// The song's file as an absolute path: an untitled song's is where it would be saved, in the
-// working folder.
-std::string AbsoluteSongPath() {
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::absolute(the_song.song_path, ec);
-  return ec ? the_song.song_path : p.lexically_normal().string();
-}
-
 void NewSongId() {
   song_id = writer->session() + "." + std::to_string(++songs_begun);
   song_has_copies = false;
@@ -109,7 +100,8 @@ void SubmitCopy(std::vector<uint8_t> bytes, uint64_t digest) {
   job.info.notes = NotesInUse(bytes);
   job.bytes = std::move(bytes);
   job.digest = digest;
-  job.info.song_path = AbsoluteSongPath();
+  // An untitled song's path is where it would be saved, in the working folder.
+  job.info.song_path = AbsolutePath(the_song.song_path);
   job.info.song_id = song_id;
   job.info.time_ms = WallClockMs();
   writer->Submit(std::move(job));

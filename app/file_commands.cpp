@@ -17,6 +17,7 @@
 #include "app/screens/windows.h"
 #include "app/shell_texts.h"
 #include "player/play_state.h"
+#include "recovery/autosave_store.h"
 #include "resources/templates.h"
 #include "song/song.h"
 #include "view/scroll.h"
@@ -54,12 +55,6 @@ bool SongNeedsName() {
 // earlier sketch saved under the same name), and 上書き保存 asks no question: it replaces
 // such a file only once the user says so.
 std::string file_of_song;
-
-std::string AbsolutePath(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return ec ? path : absolute.lexically_normal().string();
-}
 
 void NoteFileOfSong() {
   file_of_song = AbsolutePath(the_song.song_path);

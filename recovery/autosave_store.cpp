@@ -119,6 +119,12 @@ void RemoveCopy(const KeptCopy& c) {
 
 }  // namespace
 
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
 std::string RecoveryFolder() {
   const char* state = std::getenv("XDG_STATE_HOME");
   if (state && *state) return (fs::path(state) / "murvane" / "recovery").string();

@@ -35,6 +35,10 @@ struct KeptCopy {
 // neither variable names a folder.
 std::string RecoveryFolder();
 
+// `path` made absolute (against the working folder) and normalised, as a side file records a
+// song's path; `path` itself when that fails.
+std::string AbsolutePath(const std::string& path);
+
 // Whether `folder` may hold kept copies: a real folder (not a link) of this user that neither
 // group nor others may write, and that this user may write. Else false with the reason (a
 // text for the user) in `reason`.
